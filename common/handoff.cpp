@@ -1,0 +1,155 @@
+#include "common/handoff.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <type_traits>
+
+#include "common/numforms.h"
+#include "platform/errors.h"
+#include "platform/process.h"
+
+namespace vx {
+
+namespace {
+
+struct Encoder {
+    std::vector<uint8_t> out;
+    void word(int16_t v) {
+        out.push_back(static_cast<uint8_t>(v & 0xFF));
+        out.push_back(static_cast<uint8_t>((static_cast<uint16_t>(v) >> 8) & 0xFF));
+    }
+    void put(int16_t v) { word(v); }
+    void put(float v) {
+        const ProgramSingle b = to_program_single(v);
+        out.insert(out.end(), b.begin(), b.end());
+    }
+    void put(const std::string& s) {
+        const size_t n = std::min<size_t>(s.size(), 32767);
+        word(static_cast<int16_t>(n));
+        out.insert(out.end(), s.begin(), s.begin() + static_cast<std::ptrdiff_t>(n));
+    }
+    template <size_t N>
+    void put(const Table<uint8_t, N>& bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); }
+    template <class T, size_t N>
+    void put(const Table<T, N>& items) { for (const T& x : items) put(x); }
+    template <class T>
+    void operator()(const char*, const T& field) { put(field); }
+};
+
+struct Decoder {
+    const std::vector<uint8_t>& in;
+    size_t pos = 0;
+    bool ok = true;
+    std::string reason;
+
+    bool need(size_t n, const char* field) {
+        if (!ok) return false;
+        if (in.size() - pos < n) {
+            ok = false;
+            reason = std::string("the file ends inside field ") + field;
+        }
+        return ok;
+    }
+    int16_t word() {
+        const int16_t v = get_word(&in[pos]);
+        pos += 2;
+        return v;
+    }
+    void get(const char* f, int16_t& v) { if (need(2, f)) v = word(); }
+    void get(const char* f, float& v) {
+        if (!need(4, f)) return;
+        ProgramSingle b{in[pos], in[pos + 1], in[pos + 2], in[pos + 3]};
+        pos += 4;
+        v = from_program_single(b);
+    }
+    void get(const char* f, std::string& s) {
+        if (!need(2, f)) return;
+        const int16_t n = word();
+        if (n < 0) {
+            ok = false;
+            reason = std::string("negative text length in field ") + f;
+            return;
+        }
+        if (!need(static_cast<size_t>(n), f)) return;
+        s.assign(in.begin() + static_cast<std::ptrdiff_t>(pos), in.begin() + static_cast<std::ptrdiff_t>(pos + n));
+        pos += static_cast<size_t>(n);
+    }
+    template <size_t N>
+    void get(const char* f, Table<uint8_t, N>& bytes) {
+        if (!need(N, f)) return;
+        std::copy_n(in.begin() + static_cast<std::ptrdiff_t>(pos), N, bytes.begin());
+        pos += N;
+    }
+    template <class T, size_t N>
+    void get(const char* f, Table<T, N>& items) { for (T& x : items) get(f, x); }
+    template <class T>
+    void operator()(const char* f, T& field) { get(f, field); }
+};
+
+}  // namespace
+
+std::vector<uint8_t> encode_run_state(const RunState& state) {
+    Encoder e;
+    e.out.insert(e.out.end(), std::begin(HANDOFF_MAGIC), std::end(HANDOFF_MAGIC));
+    e.word(HANDOFF_VERSION);
+    for_each_field(state, e);
+    return e.out;
+}
+
+bool decode_run_state(const std::vector<uint8_t>& bytes, RunState& state, std::string& reason) {
+    if (bytes.size() < 6 || !std::equal(std::begin(HANDOFF_MAGIC), std::end(HANDOFF_MAGIC), bytes.begin())) {
+        reason = "it is not a hand-off file";
+        return false;
+    }
+    if (get_word(&bytes[4]) != HANDOFF_VERSION) {
+        reason = "its format version is not " + std::to_string(HANDOFF_VERSION);
+        return false;
+    }
+    // Decode into a copy, so that a damaged file changes nothing.
+    auto copy = std::make_unique<RunState>(state);
+    Decoder d{bytes, 6, true, {}};
+    for_each_field(*copy, d);
+    if (d.ok && d.pos != bytes.size()) {
+        d.ok = false;
+        d.reason = "bytes follow the last field";
+    }
+    if (!d.ok) {
+        reason = d.reason;
+        return false;
+    }
+    state = std::move(*copy);
+    return true;
+}
+
+void receive_handoff() {
+    const char* var = std::getenv(HANDOFF_VARIABLE);
+    if (var == nullptr || *var == '\0') return;
+    const std::string path = var;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes;
+    std::string reason;
+    bool ok = false;
+    if (!in) {
+        reason = "it cannot be read";
+    } else {
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        ok = decode_run_state(bytes, run, reason);
+    }
+    in.close();
+    std::remove(path.c_str());
+    ::unsetenv(HANDOFF_VARIABLE);
+    if (!ok) {
+        std::fprintf(stderr, "%s: the hand-off file %s is refused: %s\n", program_name().c_str(), path.c_str(),
+                     reason.c_str());
+        std::exit(3);
+    }
+}
+
+}  // namespace vx

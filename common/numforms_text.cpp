@@ -1,0 +1,88 @@
+// The general numeric text form.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "common/numforms.h"
+
+namespace vx {
+
+namespace {
+
+// The magnitude of x as a digit string d1..dk (no trailing zeros) times 10^e.
+struct Digits {
+    std::string d;
+    int e;
+};
+
+Digits decimal_digits(double magnitude, NumberKind kind) {
+    if (kind == NumberKind::integer) {
+        const long long v = std::llround(magnitude);
+        std::string d = std::to_string(v);
+        int e = 0;
+        while (d.size() > 1 && d.back() == '0') {
+            d.pop_back();
+            ++e;
+        }
+        return {d, e};
+    }
+    if (magnitude == 0) return {"0", 0};
+    const int significant = kind == NumberKind::single ? 7 : 16;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*e", significant - 1, magnitude);
+    // buf = d.dddddde[+-]XX
+    std::string d;
+    const char* p = buf;
+    for (; *p && *p != 'e'; ++p) {
+        if (*p != '.') d += *p;
+    }
+    const int exp10 = std::atoi(p + 1);
+    while (d.size() > 1 && d.back() == '0') d.pop_back();
+    const int k = static_cast<int>(d.size());
+    return {d, exp10 - (k - 1)};
+}
+
+std::string magnitude_text(double magnitude, NumberKind kind) {
+    const Digits dg = decimal_digits(magnitude, kind);
+    const int k = static_cast<int>(dg.d.size());
+    const int e = dg.e;
+    const int max_digits = kind == NumberKind::double_precision ? 16 : 7;
+    const bool fixed = kind == NumberKind::integer || (e >= -max_digits && k + e <= max_digits);
+    std::string out;
+    if (fixed) {
+        if (k + e <= 0) {
+            out = "." + std::string(static_cast<size_t>(-(k + e)), '0') + dg.d;
+        } else if (k <= k + e) {
+            out = dg.d + std::string(static_cast<size_t>(e), '0');
+        } else {
+            out = dg.d.substr(0, static_cast<size_t>(k + e)) + "." + dg.d.substr(static_cast<size_t>(k + e));
+        }
+        return out;
+    }
+    out = dg.d.substr(0, 1);
+    if (k > 1) out += "." + dg.d.substr(1);
+    out += kind == NumberKind::double_precision ? "D" : "E";
+    const int shown = e + k - 1;
+    out += shown < 0 ? "-" : "+";
+    const int a = std::abs(shown);
+    if (a < 10) out += "0";
+    out += std::to_string(a);
+    return out;
+}
+
+}  // namespace
+
+std::string number_text(double x, NumberKind kind) {
+    const bool negative = kind == NumberKind::integer ? std::llround(x) < 0 : (x < 0);
+    return (negative ? "-" : " ") + magnitude_text(std::fabs(x), kind);
+}
+
+std::string plain_number_text(double x, NumberKind kind) {
+    const std::string t = number_text(x, kind);
+    return t[0] == ' ' ? t.substr(1) : t;
+}
+
+std::string number_item(double x, NumberKind kind) { return number_text(x, kind) + " "; }
+
+}  // namespace vx

@@ -1,0 +1,44 @@
+// The frame of every program of the suite: start, error trap, hand-over, end.
+//
+//   shell or exec --run_program--> receive_handoff --> steps()
+//   steps() --start_program--> (exec) next program         never returns
+//   steps() --end_program / return--> command processor
+//   run-time error --> error trap (abort box, silent end, ...) --> as above
+//
+// A run-time error (RuntimeError, platform/errors.h) raised anywhere in the
+// steps reaches the trap that the program installed with set_error_trap. A
+// run-time error raised while the trap itself runs (its hand-over could not
+// start the next program) does not go round again: the terminal is restored,
+// the message goes to standard error with the program's name, and the program
+// exits with status 1.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vx {
+
+using ErrorTrap = void (*)(int number);
+
+// Runs a program: records its name and command tail, takes over the run record
+// from the hand-off (or starts with every field zero and empty), then runs its
+// steps. Returns the exit status.
+int run_program(std::string_view name, int argc, char** argv, void (*steps)());
+
+// Installs the error trap; nullptr restores the default (message on standard
+// error, exit status 1).
+void set_error_trap(ErrorTrap trap);
+
+// Closes every file, writes the run record to the hand-off file and starts
+// program `name` in place of this one. Never returns: a program that cannot be
+// started is run-time error 53 of the program that asked for it.
+[[noreturn]] void start_program(std::string_view name);
+
+// Ends the program normally (back to the command processor).
+[[noreturn]] void end_program(int exit_status = 0);
+
+// The message of the last run-time error that ended the program (for the
+// trap's own diagnostics).
+std::string describe_error(int number, const std::string& detail);
+
+}  // namespace vx

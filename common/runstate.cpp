@@ -1,0 +1,7 @@
+#include "common/runstate.h"
+
+namespace vx {
+
+RunState run;
+
+}  // namespace vx

@@ -1,0 +1,103 @@
+#include "platform/dos_path.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <system_error>
+#include <vector>
+
+#include "platform/errors.h"
+
+namespace vx {
+namespace fs = std::filesystem;
+
+std::optional<fs::path> drive_root(char letter) {
+    const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+    if (upper < 'A' || upper > 'Z') return std::nullopt;
+    const std::string var = std::string("VX_DRIVE_") + upper;
+    const char* dir = std::getenv(var.c_str());
+    if (dir == nullptr || *dir == '\0') return std::nullopt;
+    return fs::path(dir);
+}
+
+std::optional<fs::path> drive_root_number(int drive_number) {
+    if (drive_number < 0 || drive_number > 25) return std::nullopt;
+    return drive_root(static_cast<char>('A' + drive_number));
+}
+
+namespace {
+
+bool same_name_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::toupper(static_cast<unsigned char>(a[i])) !=
+            std::toupper(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
+}
+
+// The entry of `dir` whose name matches `component` ignoring case; an exact
+// match wins, and a component that does not exist keeps its own spelling.
+std::string match_component(const fs::path& dir, const std::string& component) {
+    std::error_code ec;
+    if (fs::exists(dir / component, ec)) return component;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (same_name_ignoring_case(name, component)) return name;
+    }
+    return component;
+}
+
+}  // namespace
+
+fs::path host_path(std::string_view dos_name) {
+    std::string name(dos_name);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.pop_back();
+    size_t start = 0;
+    while (start < name.size() && name[start] == ' ') ++start;
+    name.erase(0, start);
+    if (name.empty()) raise_error(ERR_BAD_FILE_NAME, "empty file name");
+    for (char c : name) {
+        if (static_cast<unsigned char>(c) < 0x20) raise_error(ERR_BAD_FILE_NAME, "control character in file name");
+    }
+
+    fs::path root;
+    std::string rest = name;
+    if (name.size() >= 2 && name[1] == ':') {
+        auto dir = drive_root(name[0]);
+        if (!dir) raise_error(ERR_PATH_NOT_FOUND, "drive " + name.substr(0, 2) + " is not present");
+        root = *dir;
+        rest = name.substr(2);
+    } else {
+        // A host absolute path, or a DOS root path without a drive, does not say
+        // which drive it means: refused.
+        if (name[0] == '/' || name[0] == '\\')
+            raise_error(ERR_PATH_NOT_FOUND, "no drive in " + name);
+        root = fs::path(".");
+    }
+
+    std::vector<std::string> parts;
+    std::string part;
+    auto flush = [&]() {
+        if (part.empty() || part == ".") {
+        } else if (part == "..") {
+            if (parts.empty()) raise_error(ERR_PATH_NOT_FOUND, name + " leaves its drive");
+            parts.pop_back();
+        } else {
+            parts.push_back(part);
+        }
+        part.clear();
+    };
+    for (char c : rest) {
+        if (c == '\\' || c == '/') flush();
+        else part += c;
+    }
+    flush();
+    if (parts.empty()) raise_error(ERR_BAD_FILE_NAME, name + " names no file");
+
+    fs::path path = root;
+    for (const std::string& p : parts) path /= match_component(path, p);
+    return path;
+}
+
+}  // namespace vx

@@ -1,0 +1,263 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <set>
+
+#include "platform/dos_path.h"
+#include "platform/errors.h"
+
+namespace vx {
+
+namespace {
+
+// The registry of open files: close_all_files() walks it.
+std::set<HostFile*>& registry() {
+    static std::set<HostFile*> files;
+    return files;
+}
+
+[[noreturn]] void raise_errno(const std::string& what) {
+    const int err = errno;
+    raise_error(error_number_for_errno(err), what + ": " + std::strerror(err));
+}
+
+}  // namespace
+
+HostFile::~HostFile() { close(); }
+
+HostFile::HostFile(HostFile&& other) noexcept : fd_(other.fd_), name_(std::move(other.name_)) {
+    other.fd_ = -1;
+    registry().erase(&other);
+    if (fd_ >= 0) registry().insert(this);
+}
+
+HostFile& HostFile::operator=(HostFile&& other) noexcept {
+    if (this != &other) {
+        close();
+        fd_ = other.fd_;
+        name_ = std::move(other.name_);
+        other.fd_ = -1;
+        registry().erase(&other);
+        if (fd_ >= 0) registry().insert(this);
+    }
+    return *this;
+}
+
+void HostFile::close() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    registry().erase(this);
+}
+
+int HostFile::fd() const {
+    if (fd_ < 0) raise_error(ERR_BAD_FILE_NUMBER, "file not open: " + name_);
+    return fd_;
+}
+
+void HostFile::open_file(std::string_view dos_name, Mode mode) {
+    close();
+    const auto path = host_path(dos_name);
+    int flags = O_CLOEXEC;
+    switch (mode) {
+    case Mode::read: flags |= O_RDONLY; break;
+    case Mode::read_write: flags |= O_RDWR; break;
+    case Mode::read_write_create: flags |= O_RDWR | O_CREAT; break;
+    case Mode::create_truncate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    }
+    const int fd = ::open(path.c_str(), flags, 0644);
+    if (fd < 0) raise_errno(std::string(dos_name));
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        raise_error(ERR_PATH_ACCESS, std::string(dos_name) + " is a directory");
+    }
+    fd_ = fd;
+    name_ = std::string(dos_name);
+    registry().insert(this);
+}
+
+size_t HostFile::read_at(uint64_t offset, std::span<uint8_t> out) const {
+    size_t done = 0;
+    while (done < out.size()) {
+        const ssize_t n = ::pread(fd(), out.data() + done, out.size() - done,
+                                  static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            raise_errno(name_);
+        }
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return done;
+}
+
+void HostFile::write_at(uint64_t offset, std::span<const uint8_t> bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(fd(), bytes.data() + done, bytes.size() - done,
+                                   static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            raise_errno(name_);
+        }
+        done += static_cast<size_t>(n);
+    }
+}
+
+uint64_t HostFile::size() const {
+    struct stat st {};
+    if (::fstat(fd(), &st) != 0) raise_errno(name_);
+    return static_cast<uint64_t>(st.st_size);
+}
+
+void HostFile::truncate(uint64_t length) {
+    if (::ftruncate(fd(), static_cast<off_t>(length)) != 0) raise_errno(name_);
+}
+
+bool BinaryFile::open(std::string_view dos_name, bool create) {
+    if (!create && !file_exists(dos_name)) return false;
+    open_file(dos_name, create ? Mode::read_write_create : Mode::read_write);
+    return true;
+}
+
+void BinaryFile::open_read(std::string_view dos_name) { open_file(dos_name, Mode::read); }
+
+void RecordFile::open(std::string_view dos_name, size_t record_length) {
+    if (record_length == 0) raise_error(ERR_ILLEGAL_FUNCTION, "record length 0");
+    open_file(dos_name, Mode::read_write_create);
+    length_ = record_length;
+}
+
+void RecordFile::open_read(std::string_view dos_name, size_t record_length) {
+    if (record_length == 0) raise_error(ERR_ILLEGAL_FUNCTION, "record length 0");
+    open_file(dos_name, Mode::read);
+    length_ = record_length;
+}
+
+bool RecordFile::read_record(int n, std::span<uint8_t> out) const {
+    if (n < 1) raise_error(ERR_ILLEGAL_FUNCTION, "record number below 1 in " + name());
+    std::fill(out.begin(), out.end(), uint8_t{0});
+    const size_t want = std::min(out.size(), length_);
+    return read_at(static_cast<uint64_t>(n - 1) * length_, out.first(want)) > 0;
+}
+
+std::vector<uint8_t> RecordFile::read_record(int n) const {
+    std::vector<uint8_t> rec(length_);
+    read_record(n, std::span<uint8_t>(rec));
+    return rec;
+}
+
+void RecordFile::write_record(int n, std::span<const uint8_t> bytes) {
+    if (n < 1) raise_error(ERR_ILLEGAL_FUNCTION, "record number below 1 in " + name());
+    std::vector<uint8_t> rec(length_, uint8_t{0});
+    std::copy_n(bytes.begin(), std::min(bytes.size(), length_), rec.begin());
+    write_at(static_cast<uint64_t>(n - 1) * length_, rec);
+}
+
+int RecordFile::record_count() const {
+    return static_cast<int>((size() + length_ - 1) / length_);
+}
+
+void TextWriter::create(std::string_view dos_name) {
+    open_file(dos_name, Mode::create_truncate);
+    position_ = 0;
+}
+
+void TextWriter::append(std::string_view dos_name) {
+    open_file(dos_name, Mode::read_write_create);
+    position_ = size();
+}
+
+void TextWriter::write(std::string_view bytes) {
+    write_at(position_, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    position_ += bytes.size();
+}
+
+void TextReader::open(std::string_view dos_name) {
+    data_ = read_whole_file(dos_name);
+    pos_ = 0;
+}
+
+std::optional<std::string> TextReader::read_line() {
+    if (at_end()) return std::nullopt;
+    const size_t lf = data_.find('\n', pos_);
+    std::string line;
+    if (lf == std::string::npos) {
+        line = data_.substr(pos_);
+        pos_ = data_.size();
+    } else {
+        line = data_.substr(pos_, lf - pos_);
+        pos_ = lf + 1;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+bool file_size_of(std::string_view dos_name, uint64_t& size) {
+    std::filesystem::path path;
+    try {
+        path = host_path(dos_name);
+    } catch (const RuntimeError&) {
+        return false;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    const bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+    ::close(fd);
+    if (!ok) return false;
+    size = static_cast<uint64_t>(st.st_size);
+    return true;
+}
+
+bool file_exists(std::string_view dos_name) {
+    uint64_t size = 0;
+    return file_size_of(dos_name, size);
+}
+
+void delete_file(std::string_view dos_name) {
+    const auto path = host_path(dos_name);
+    if (::unlink(path.c_str()) != 0) raise_errno(std::string(dos_name));
+}
+
+void delete_if_present(std::string_view dos_name) {
+    if (file_exists(dos_name)) delete_file(dos_name);
+}
+
+std::string read_whole_file(std::string_view dos_name) {
+    const auto path = host_path(dos_name);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) raise_errno(std::string(dos_name));
+    std::string data;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int err = errno;
+            ::close(fd);
+            raise_error(error_number_for_errno(err), std::string(dos_name));
+        }
+        if (n == 0) break;
+        data.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return data;
+}
+
+void close_all_files() {
+    auto& files = registry();
+    while (!files.empty()) (*files.begin())->close();
+}
+
+int open_file_count() { return static_cast<int>(registry().size()); }
+
+}  // namespace vx

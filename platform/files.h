@@ -1,0 +1,124 @@
+// Files of the system: random-access files of fixed-length records, byte files
+// read and written at offsets, and sequential text files (CR LF lines).
+//
+// Every file takes a DOS name (see dos_path.h) and is a thin wrapper over POSIX
+// calls; each failure raises the run-time error of its kind. Every open file is
+// listed in one registry, so that close_all_files() can close them all before a
+// program hands over (the files' own objects then find themselves closed).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vx {
+
+// An open host file descriptor, closed by its destructor or by close_all_files().
+class HostFile {
+public:
+    HostFile() = default;
+    ~HostFile();
+    HostFile(const HostFile&) = delete;
+    HostFile& operator=(const HostFile&) = delete;
+    HostFile(HostFile&& other) noexcept;
+    HostFile& operator=(HostFile&& other) noexcept;
+
+    bool is_open() const { return fd_ >= 0; }
+    void close();
+    const std::string& name() const { return name_; }
+
+    // Low-level access at a byte offset. read_at returns the bytes read (fewer at
+    // the end of the file); write_at writes all or raises an error.
+    size_t read_at(uint64_t offset, std::span<uint8_t> out) const;
+    void write_at(uint64_t offset, std::span<const uint8_t> bytes);
+    uint64_t size() const;
+    void truncate(uint64_t length);
+
+protected:
+    enum class Mode { read, read_write, read_write_create, create_truncate };
+    void open_file(std::string_view dos_name, Mode mode);
+    int fd() const;
+
+private:
+    friend void close_all_files();
+    int fd_ = -1;
+    std::string name_;
+};
+
+// A file of bytes at offsets (the matrix store file, the service image).
+class BinaryFile : public HostFile {
+public:
+    // Opens for reading and writing; `create` makes a missing file. Returns false
+    // when the file does not exist and create is false; other failures raise.
+    bool open(std::string_view dos_name, bool create);
+    void open_read(std::string_view dos_name);
+};
+
+// Random access with records of a fixed length, numbered from 1.
+class RecordFile : public HostFile {
+public:
+    // Opens for reading and writing, creating the file when it is missing (the
+    // BASIC random-access OPEN).
+    void open(std::string_view dos_name, size_t record_length);
+    // Opens an existing file for reading only; error 53 when it is missing.
+    void open_read(std::string_view dos_name, size_t record_length);
+    // Reads record n (from 1). A record beyond the end, or the missing part of a
+    // short last record, reads as zero bytes; returns false when nothing was there.
+    bool read_record(int n, std::span<uint8_t> out) const;
+    std::vector<uint8_t> read_record(int n) const;
+    void write_record(int n, std::span<const uint8_t> bytes);
+    int record_count() const;
+    size_t record_length() const { return length_; }
+
+private:
+    size_t length_ = 0;
+};
+
+// A sequential text file, written line by line with CR LF.
+class TextWriter : public HostFile {
+public:
+    void create(std::string_view dos_name);  // replaces any old file
+    void append(std::string_view dos_name);  // creates when missing
+    void write(std::string_view bytes);
+    void write_line(std::string_view line) { write(line); write("\r\n"); }
+
+private:
+    uint64_t position_ = 0;
+};
+
+// A sequential text file read whole at open; lines end at LF (a CR before it is
+// dropped). Where the Parts say so the reader stops at the first 1Ah byte.
+class TextReader {
+public:
+    void open(std::string_view dos_name);  // error 53 when missing
+    bool at_end() const { return pos_ >= data_.size(); }
+    int peek() const { return at_end() ? -1 : static_cast<unsigned char>(data_[pos_]); }
+    int get() { return at_end() ? -1 : static_cast<unsigned char>(data_[pos_++]); }
+    // The next line without its CR LF, or nothing at the end of the file.
+    std::optional<std::string> read_line();
+    const std::string& contents() const { return data_; }
+
+private:
+    std::string data_;
+    size_t pos_ = 0;
+};
+
+// True when the file can be opened for reading; `size` gets its length.
+bool file_size_of(std::string_view dos_name, uint64_t& size);
+bool file_exists(std::string_view dos_name);
+// Deletes a file; error 53 when it does not exist.
+void delete_file(std::string_view dos_name);
+// Deletes a file when it exists; never raises for a missing file.
+void delete_if_present(std::string_view dos_name);
+// Reads a whole file (error 53 when missing).
+std::string read_whole_file(std::string_view dos_name);
+
+// Closes every file opened through this layer.
+void close_all_files();
+// Number of files open through this layer (for the hand-off checks).
+int open_file_count();
+
+}  // namespace vx

@@ -1,0 +1,5 @@
+// VX-STR stand-in: accepts the hand-off with the run record intact and ends.
+#include "common/program.h"
+#include "suite/standin.h"
+
+int main(int argc, char** argv) { return vx::run_program("VX-STR", argc, argv, vx::run_standin_steps); }

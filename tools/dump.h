@@ -1,0 +1,21 @@
+// `vx dump`: the binary files of the system as text. One routine per format.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tools/commands.h"
+
+namespace vx {
+
+std::vector<uint8_t> read_host_file(const std::string& path);
+
+int dump_handoff_file(const std::vector<uint8_t>& bytes, std::ostream& out);
+int dump_swap_file(const std::vector<uint8_t>& bytes, std::ostream& out);
+int dump_service_image(const std::vector<uint8_t>& bytes, std::ostream& out);
+// options: the arguments after the file name (the matrix file takes --ieee or --program).
+int dump_matrix_file(const std::vector<uint8_t>& bytes, const Args& options, std::ostream& out);
+
+}  // namespace vx

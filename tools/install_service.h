@@ -1,0 +1,23 @@
+// The service drive of an installation: drive C: with VXSVC.IMG (sector 0 and
+// the check byte) and a fresh VXSCREEN.DAT.
+#pragma once
+
+#include <filesystem>
+
+namespace vx {
+
+struct ServiceImageOptions {
+    bool monochrome = false;     // base video segment B000h instead of B800h
+    int screen_count = 8;
+    int capacity = 64;           // capacity figure: matrices of capacity x 1000 cells
+    int coprocessor = 1;         // coprocessor flag (1 = IEEE row operations)
+    int working_memory = 4095;   // paragraphs of working memory for the matrix store
+    int figure_5 = 0;
+    int figure_6 = 0;
+};
+
+// Writes VXSVC.IMG and a fresh VXSCREEN.DAT into `drive_dir` (created when
+// missing). Returns false with a message on standard error when it cannot.
+bool install_service_drive(const std::filesystem::path& drive_dir, const ServiceImageOptions& options);
+
+}  // namespace vx
