@@ -92,3 +92,4 @@ int dump_swap_file(const std::vector<uint8_t>& bytes, std::ostream& out) {
     return 0;
 }
 
+}  // namespace vx
