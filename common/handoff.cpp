@@ -1,17 +1,13 @@
 #include "common/handoff.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
-#include <type_traits>
+#include <memory>
 
 #include "common/numforms.h"
+#include "platform/dos_path.h"
 #include "platform/errors.h"
 #include "platform/process.h"
 
@@ -128,28 +124,32 @@ bool decode_run_state(const std::vector<uint8_t>& bytes, RunState& state, std::s
     return true;
 }
 
+std::string handoff_file_name(const RunState& state) {
+    const std::string& home = state.home_path;
+    if (home.size() >= 2 && home[1] == ':' && drive_root(home[0])) return home.substr(0, 2) + "\\" + HANDOFF_FILE_NAME;
+    return HANDOFF_FILE_NAME;
+}
+
+namespace {
+
+[[noreturn]] void refuse_handoff(const std::string& where, const std::string& reason) {
+    std::fprintf(stderr, "%s: the hand-off file %s is refused: %s\n", program_name().c_str(), where.c_str(),
+                 reason.c_str());
+    std::exit(3);
+}
+
+}  // namespace
+
 void receive_handoff() {
-    const char* var = std::getenv(HANDOFF_VARIABLE);
-    if (var == nullptr || *var == '\0') return;
-    const std::string path = var;
-    std::ifstream in(path, std::ios::binary);
     std::vector<uint8_t> bytes;
+    std::string where;
+    switch (take_handoff(std::string_view(HANDOFF_MAGIC, sizeof HANDOFF_MAGIC), bytes, where)) {
+    case HandoffTake::none: return;
+    case HandoffTake::unreadable: refuse_handoff(where, "it cannot be read");
+    case HandoffTake::taken: break;
+    }
     std::string reason;
-    bool ok = false;
-    if (!in) {
-        reason = "it cannot be read";
-    } else {
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        ok = decode_run_state(bytes, run, reason);
-    }
-    in.close();
-    std::remove(path.c_str());
-    ::unsetenv(HANDOFF_VARIABLE);
-    if (!ok) {
-        std::fprintf(stderr, "%s: the hand-off file %s is refused: %s\n", program_name().c_str(), path.c_str(),
-                     reason.c_str());
-        std::exit(3);
-    }
+    if (!decode_run_state(bytes, run, reason)) refuse_handoff(where, reason);
 }
 
 }  // namespace vx

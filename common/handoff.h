@@ -1,11 +1,29 @@
-// The hand-off file: the whole run record, written by start_program in the
-// home directory and read (then deleted) by the program it starts. Its host
-// path travels in VX_HANDOFF.
+// The hand-off file: the whole run record, written by start_program and read
+// (then deleted) by the program it starts. Its host path travels in the
+// environment variable VX_HANDOFF (platform/process.h).
 //
-// Layout: "VXRS", a 16-bit format version (1), then every field of the run
-// record in declaration order: 16-bit little-endian integers, reals as 4-byte
-// program singles, texts as a 16-bit length and the bytes, arrays over their
-// whole index range, reserved fields as their bytes. Nothing may follow.
+//   sender: start_program(name)
+//     close every file -> encode the record -> write VX.HND in the root of the
+//     home drive (the current directory when the record names no present
+//     home drive) -> set VX_HANDOFF -> exec name
+//     exec impossible -> delete VX.HND, drop VX_HANDOFF, run-time error 53
+//   receiver: run_program -> receive_handoff
+//     no VX_HANDOFF         -> every number 0, every text empty
+//     VX_HANDOFF, file good -> the record exactly as the sender left it
+//     VX_HANDOFF, damaged   -> message on standard error, exit status 3; the
+//                              record is never half-read
+//
+// Layout (little-endian throughout):
+//
+//   offset  size  content
+//   0       4     "VXRS"
+//   4       2     format version, 1
+//   6       ...   every field of the run record in declaration order
+//                 (for_each_field): int16 as 2 bytes; real32 as a 4-byte
+//                 program single; text as a 16-bit length (0..32767) and its
+//                 bytes; arrays element by element over their whole index
+//                 range, index 0 first; reserved byte fields as their bytes
+//   end           nothing may follow the last field
 #pragma once
 
 #include <cstdint>
@@ -13,22 +31,29 @@
 #include <vector>
 
 #include "common/runstate.h"
+#include "platform/process.h"
 
 namespace vx {
 
 inline constexpr char HANDOFF_MAGIC[4] = {'V', 'X', 'R', 'S'};
 inline constexpr int16_t HANDOFF_VERSION = 1;
 inline constexpr const char* HANDOFF_FILE_NAME = "VX.HND";
-inline constexpr const char* HANDOFF_VARIABLE = "VX_HANDOFF";
 
+// The record as the bytes of a hand-off file. A real beyond the range of a
+// program single is run-time error 6.
 std::vector<uint8_t> encode_run_state(const RunState& state);
 // Decodes a hand-off image; false (with the reason) when it is damaged, in
-// which case `state` is left as it was.
+// which case `state` is left exactly as it was.
 bool decode_run_state(const std::vector<uint8_t>& bytes, RunState& state, std::string& reason);
+
+// The DOS name of the hand-off file for the record as it stands: in the root
+// of the home drive, or in the current directory without a present one.
+std::string handoff_file_name(const RunState& state);
 
 // Takes over the run record from VX_HANDOFF, if set: reads the file, deletes
 // it and drops the variable. Without it the record stays all zero and empty.
-// A damaged hand-off file ends the program with a message on standard error.
+// A damaged hand-off file ends the program with a message on standard error
+// and exit status 3.
 void receive_handoff();
 
 }  // namespace vx

@@ -1,5 +1,6 @@
 #include "common/listfile.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 
@@ -58,12 +59,13 @@ void ListReader::open_text(std::string text) {
 }
 
 bool ListReader::at_end() {
+    // Blanks and line ends left before the end hold no item.
+    while (pos_ < data_.size() && (data_[pos_] == ' ' || data_[pos_] == '\t' || is_line_end(data_[pos_]))) ++pos_;
     return pos_ >= data_.size() || data_[pos_] == END_BYTE;
 }
 
 std::string ListReader::raw_item(bool& quoted) {
-    // Blanks and line ends before an item are skipped.
-    while (pos_ < data_.size() && (data_[pos_] == ' ' || data_[pos_] == '\t' || is_line_end(data_[pos_]))) ++pos_;
+    // Blanks and line ends before an item are skipped (at_end does that).
     if (at_end()) raise_error(ERR_INPUT_PAST_END, "list file read past its end");
     std::string item;
     quoted = data_[pos_] == '"';
@@ -91,17 +93,45 @@ std::string ListReader::raw_item(bool& quoted) {
     return item;
 }
 
+// The decimal number at the start of an item: [sign] digits [. digits]
+// [E or D [sign] digits], as the fixed and the exponent form write it. What
+// follows it is ignored; an item without one reads as 0.
+static std::string decimal_prefix(std::string_view item) {
+    size_t i = 0;
+    while (i < item.size() && item[i] == ' ') ++i;
+    std::string out;
+    auto digits = [&]() {
+        size_t n = 0;
+        while (i < item.size() && std::isdigit(static_cast<unsigned char>(item[i]))) {
+            out += item[i++];
+            ++n;
+        }
+        return n;
+    };
+    if (i < item.size() && (item[i] == '-' || item[i] == '+')) out += item[i++];
+    size_t mantissa = digits();
+    if (i < item.size() && item[i] == '.') {
+        out += item[i++];
+        mantissa += digits();
+    }
+    if (mantissa == 0) return "0";
+    if (i < item.size() && (item[i] == 'E' || item[i] == 'e' || item[i] == 'D' || item[i] == 'd')) {
+        std::string exponent = "E";
+        size_t j = i + 1;
+        if (j < item.size() && (item[j] == '-' || item[j] == '+')) exponent += item[j++];
+        const size_t start = j;
+        while (j < item.size() && std::isdigit(static_cast<unsigned char>(item[j]))) exponent += item[j++];
+        if (j > start) out += exponent;
+    }
+    return out;
+}
+
 double ListReader::read_double() {
     bool quoted = false;
-    std::string item = raw_item(quoted);
-    for (char& c : item) {
-        if (c == 'D' || c == 'd') c = 'E';
-    }
-    const char* start = item.c_str();
-    while (*start == ' ') ++start;
-    char* end = nullptr;
-    const double v = std::strtod(start, &end);
-    if (end == start || !std::isfinite(v)) return 0.0;  // a non-numeric item reads as 0
+    const std::string item = raw_item(quoted);
+    const std::string number = decimal_prefix(item);
+    const double v = std::strtod(number.c_str(), nullptr);
+    if (!std::isfinite(v)) raise_error(ERR_OVERFLOW, "number item beyond range: " + item);
     return v;
 }
 

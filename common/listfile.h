@@ -44,7 +44,8 @@ public:
     void open(std::string_view dos_name);
     // Reads from text already in memory (for tests and for callers that hold it).
     void open_text(std::string text);
-    // True when no item is left (the physical end or the first 1Ah byte).
+    // True when no item is left: only blanks and line ends stand before the
+    // physical end or the first 1Ah byte.
     bool at_end();
     long read_integer();     // a 16-bit integer; beyond its range is error 6
     float read_single();

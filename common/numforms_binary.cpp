@@ -46,8 +46,10 @@ float from_program_single(const ProgramSingle& b) {
     const uint32_t fraction = b[0] | (b[1] << 8) | ((b[2] & 0x7F) << 16);
     const double mant = 1.0 + std::ldexp(static_cast<double>(fraction), -23);
     const double v = std::ldexp(mant, b[3] - 129);
-    // Exact: 24 bits and an exponent from -128 to 126 fit an IEEE single
-    // (the smallest ones as subnormals, which hold them exactly at 24 bits or less).
+    // Exact for E from 3 to 255 (normal IEEE singles). For E = 1 and 2 the
+    // value lies below 2^-126, where an IEEE single is subnormal and keeps 22
+    // or 23 bits: the cast rounds to nearest there. Every IEEE single of the
+    // range comes back unchanged, since it carried no more bits to begin with.
     return static_cast<float>((b[2] & 0x80) ? -v : v);
 }
 
@@ -77,12 +79,21 @@ double from_program_double(const ProgramDouble& b) {
 }
 
 float narrow_to_single(double x) {
-    if (std::isnan(x)) raise_error(ERR_OVERFLOW, "single beyond range");
-    // The largest program single is (2 - 2^-23) x 2^126.
+    if (!std::isfinite(x)) raise_error(ERR_OVERFLOW, "single beyond range");
+    if (x == 0.0) return 0.0f;
+    // Round the magnitude to 24 significant bits (to nearest, ties to even).
+    int k = 0;
+    const double m = std::frexp(std::fabs(x), &k);          // |x| = m x 2^k, m in [0.5, 1)
+    const double r = std::ldexp(std::nearbyint(std::ldexp(m, 24)), k - 24);
+    // The largest program single is (2 - 2^-23) x 2^126, the smallest 2^-128;
+    // a magnitude below the smallest is zero, as in the program form.
     constexpr double largest = 0x1.fffffep126;
-    const float f = static_cast<float>(x);
-    if (std::fabs(static_cast<double>(f)) > largest) raise_error(ERR_OVERFLOW, "single beyond range");
-    return f;
+    constexpr double smallest = 0x1p-128;
+    if (r > largest) raise_error(ERR_OVERFLOW, "single beyond range");
+    if (r < smallest) return 0.0f;
+    // Below 2^-126 an IEEE single holds fewer than 24 bits: the cast rounds
+    // once more there.
+    return static_cast<float>(std::signbit(x) ? -r : r);
 }
 
 std::string pad_cut(std::string_view text, size_t width) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/numforms.h"
+#include "platform/errors.h"
 
 namespace vx {
 
@@ -74,6 +75,9 @@ std::string magnitude_text(double magnitude, NumberKind kind) {
 }  // namespace
 
 std::string number_text(double x, NumberKind kind) {
+    // No program number is infinite or undefined: such a value can only come
+    // from an overflow.
+    if (!std::isfinite(x)) raise_error(ERR_OVERFLOW, "number beyond range");
     const bool negative = kind == NumberKind::integer ? std::llround(x) < 0 : (x < 0);
     return (negative ? "-" : " ") + magnitude_text(std::fabs(x), kind);
 }

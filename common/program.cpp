@@ -1,15 +1,12 @@
 #include "common/program.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <exception>
+#include <vector>
 
 #include "common/handoff.h"
 #include "common/runstate.h"
-#include "platform/dos_path.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -31,15 +28,6 @@ void default_trap(int number) {
     std::exit(1);
 }
 
-// Where the hand-off file goes: the root of the home drive, or the current
-// directory when the record names no usable home.
-std::filesystem::path handoff_directory() {
-    if (run.home_path.size() >= 2 && run.home_path[1] == ':') {
-        if (auto root = drive_root(run.home_path[0])) return std::filesystem::absolute(*root);
-    }
-    return std::filesystem::current_path();
-}
-
 }  // namespace
 
 std::string describe_error(int number, const std::string& detail) {
@@ -55,6 +43,11 @@ int run_program(std::string_view name, int argc, char** argv, void (*steps)()) {
     receive_handoff();
     try {
         steps();
+    } catch (const std::exception& e) {
+        // Not a run-time error of the system (no memory left, a fault of the
+        // host library): no trap can deal with it, so the program ends with
+        // the reason.
+        fail_hard(std::string("internal error: ") + e.what());
     } catch (const RuntimeError& e) {
         const ErrorTrap trap = g_trap ? g_trap : default_trap;
         try {
@@ -71,19 +64,9 @@ int run_program(std::string_view name, int argc, char** argv, void (*steps)()) {
 
 void start_program(std::string_view name) {
     close_all_files();
-    const std::filesystem::path file = handoff_directory() / HANDOFF_FILE_NAME;
-    {
-        const std::vector<uint8_t> bytes = encode_run_state(run);
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) raise_error(ERR_DEVICE_IO, "cannot write the hand-off file " + file.string());
-    }
-    ::setenv(HANDOFF_VARIABLE, file.c_str(), 1);
-    exec_program(name);
+    const std::vector<uint8_t> bytes = encode_run_state(run);
+    exec_with_handoff(name, handoff_file_name(run), bytes);
     // Still here: the program could not be started.
-    std::filesystem::remove(file);
-    ::unsetenv(HANDOFF_VARIABLE);
     raise_error(ERR_FILE_NOT_FOUND, "cannot start program " + std::string(name));
 }
 

@@ -6,7 +6,11 @@
 //   run-time error --> error trap (abort box, silent end, ...) --> as above
 //
 // A run-time error (RuntimeError, platform/errors.h) raised anywhere in the
-// steps reaches the trap that the program installed with set_error_trap. A
+// steps reaches the trap that the program installed with set_error_trap.
+// Without a trap the message goes to standard error and the exit status is 1;
+// a trap that returns ends the program with exit status 1 and no message. A
+// fault that is no run-time error (a host library failure) bypasses the trap
+// and ends the program with "internal error" on standard error. A
 // run-time error raised while the trap itself runs (its hand-over could not
 // start the next program) does not go round again: the terminal is restored,
 // the message goes to standard error with the program's name, and the program
@@ -37,8 +41,8 @@ void set_error_trap(ErrorTrap trap);
 // Ends the program normally (back to the command processor).
 [[noreturn]] void end_program(int exit_status = 0);
 
-// The message of the last run-time error that ended the program (for the
-// trap's own diagnostics).
+// The text of run-time error `number` with what failed, as standard error
+// shows it ("run-time error 53 (NOSUCH.TXT: ...)").
 std::string describe_error(int number, const std::string& detail);
 
 }  // namespace vx

@@ -36,6 +36,7 @@ int16_t word_at(const Record& r, size_t index) { return get_word(&r[2 * index]);
 void save_swap() {
     RecordFile file;
     file.open(swap_file_name(), SWAP_RECORD_LENGTH);
+    file.truncate(0);  // no record of an older, longer list stays behind
     const std::string long_text = pad_cut(run.screen_file[10], 64);
 
     Record r{};
@@ -82,12 +83,12 @@ void save_swap() {
 void restore_swap(bool utility_mode) {
     const std::string name = swap_file_name();
     uint64_t size = 0;
-    if (!file_size_of(name, size) || size == 0) {  // step 1: not present
+    if (!file_size_of(name, size) || size == 0) {  // step 1: not present (an empty file counts as absent)
         run.status = 1;
         return;
     }
     RecordFile file;
-    file.open(name, SWAP_RECORD_LENGTH);
+    file.open_read(name, SWAP_RECORD_LENGTH);  // step 2
     Record r1{}, r{};
     file.read_record(1, r1);
     if (word_at(r1, 0) != -1) {  // step 2
@@ -118,7 +119,9 @@ void restore_swap(bool utility_mode) {
             for (int i = 1; i <= count; ++i) run.code_table[i] = -1;
             if (run.names_carried != -1) {
                 for (int i = 1; i <= count; ++i) {
-                    file.read_record(11 + i, r);
+                    // A list cut short by the end of the file ends there; the
+                    // entries after it keep their -1.
+                    if (!file.read_record(11 + i, r)) break;
                     const int16_t code = word_at(r, 0);
                     run.code_table[i] = code;
                     run.name_table[i] = get_text(r, 2, 32);

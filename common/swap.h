@@ -11,9 +11,11 @@
 //                code ends the list
 #pragma once
 
+#include "common/file_set.h"
+
 namespace vx {
 
-inline constexpr const char* SWAP_FILE_NAME = "VX.SWP";
+inline constexpr const char* SWAP_FILE_NAME = FILE_SWAP.data();
 inline constexpr int SWAP_RECORD_LENGTH = 34;
 
 // Writes VX.SWP from the run record (the suite's other programs use it).

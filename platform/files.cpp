@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <set>
+#include <system_error>
 
 #include "platform/dos_path.h"
 #include "platform/errors.h"
@@ -65,7 +67,9 @@ int HostFile::fd() const {
 void HostFile::open_file(std::string_view dos_name, Mode mode) {
     close();
     const auto path = host_path(dos_name);
-    int flags = O_CLOEXEC;
+    // O_NONBLOCK: a pipe or device in the way must not hang the open; it is
+    // refused below, and on a regular file the flag changes nothing.
+    int flags = O_CLOEXEC | O_NONBLOCK;
     switch (mode) {
     case Mode::read: flags |= O_RDONLY; break;
     case Mode::read_write: flags |= O_RDWR; break;
@@ -73,11 +77,20 @@ void HostFile::open_file(std::string_view dos_name, Mode mode) {
     case Mode::create_truncate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
     }
     const int fd = ::open(path.c_str(), flags, 0644);
-    if (fd < 0) raise_errno(std::string(dos_name));
+    if (fd < 0) {
+        // A directory of the name that does not exist is "path not found", not
+        // "file not found".
+        const int err = errno;
+        std::error_code ec;
+        if (err == ENOENT && path.has_parent_path() && !std::filesystem::is_directory(path.parent_path(), ec))
+            raise_error(ERR_PATH_NOT_FOUND, std::string(dos_name) + ": no such directory");
+        errno = err;
+        raise_errno(std::string(dos_name));
+    }
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        raise_error(ERR_PATH_ACCESS, std::string(dos_name) + " is a directory");
+        raise_error(ERR_PATH_ACCESS, std::string(dos_name) + " is no file");
     }
     fd_ = fd;
     name_ = std::string(dos_name);
@@ -181,8 +194,12 @@ void TextWriter::write(std::string_view bytes) {
     position_ += bytes.size();
 }
 
-void TextReader::open(std::string_view dos_name) {
+void TextReader::open(std::string_view dos_name, bool stop_at_end_byte) {
     data_ = read_whole_file(dos_name);
+    if (stop_at_end_byte) {
+        const size_t end = data_.find('\x1A');
+        if (end != std::string::npos) data_.resize(end);
+    }
     pos_ = 0;
 }
 
@@ -208,10 +225,10 @@ bool file_size_of(std::string_view dos_name, uint64_t& size) {
     } catch (const RuntimeError&) {
         return false;
     }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     struct stat st {};
-    const bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     ::close(fd);
     if (!ok) return false;
     size = static_cast<uint64_t>(st.st_size);
@@ -234,8 +251,13 @@ void delete_if_present(std::string_view dos_name) {
 
 std::string read_whole_file(std::string_view dos_name) {
     const auto path = host_path(dos_name);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) raise_errno(std::string(dos_name));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        raise_error(ERR_PATH_ACCESS, std::string(dos_name) + " is no file");
+    }
     std::string data;
     char buf[65536];
     for (;;) {

@@ -90,10 +90,10 @@ private:
 };
 
 // A sequential text file read whole at open; lines end at LF (a CR before it is
-// dropped). Where the Parts say so the reader stops at the first 1Ah byte.
+// dropped). With `stop_at_end_byte` the file ends at its first 1Ah byte.
 class TextReader {
 public:
-    void open(std::string_view dos_name);  // error 53 when missing
+    void open(std::string_view dos_name, bool stop_at_end_byte = false);  // error 53 when missing
     bool at_end() const { return pos_ >= data_.size(); }
     int peek() const { return at_end() ? -1 : static_cast<unsigned char>(data_[pos_]); }
     int get() { return at_end() ? -1 : static_cast<unsigned char>(data_[pos_++]); }

@@ -1,10 +1,18 @@
 #include "platform/process.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <system_error>
 #include <vector>
 
+#include "platform/dos_path.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 
 namespace vx {
@@ -16,6 +24,17 @@ std::string g_tail;
 std::vector<std::function<void()>>& hooks() {
     static std::vector<std::function<void()>> list;
     return list;
+}
+
+bool is_program_file(const fs::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(p.c_str(), X_OK) == 0;
+}
+
+// A program name is a bare file name: nothing that reaches another directory.
+bool is_bare_name(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+           name.find('\\') == std::string_view::npos && name.find('\0') == std::string_view::npos;
 }
 }  // namespace
 
@@ -50,11 +69,15 @@ std::string executable_directory() {
 }
 
 void exec_program(std::string_view name) {
-    std::vector<fs::path> candidates = {fs::current_path() / std::string(name),
-                                        fs::path(executable_directory()) / std::string(name)};
+    if (!is_bare_name(name)) return;
+    std::error_code ec;
+    const fs::path cwd = fs::current_path(ec);
+    std::vector<fs::path> candidates;
+    if (!ec) candidates.push_back(cwd / std::string(name));
+    candidates.push_back(fs::path(executable_directory()) / std::string(name));
     fs::path chosen;
     for (const auto& c : candidates) {
-        if (::access(c.c_str(), X_OK) == 0) {
+        if (is_program_file(c)) {
             chosen = c;
             break;
         }
@@ -62,9 +85,69 @@ void exec_program(std::string_view name) {
     if (chosen.empty()) return;
     run_shutdown_hooks();
     close_all_files();
+    // exec discards whatever still waits in the stdio buffers.
+    std::fflush(nullptr);
     const std::string arg0(name);
     char* argv[] = {const_cast<char*>(arg0.c_str()), nullptr};
     ::execv(chosen.c_str(), argv);
+}
+
+bool exec_with_handoff(std::string_view name, std::string_view handoff_name, std::span<const uint8_t> record) {
+    const fs::path file = fs::absolute(host_path(handoff_name));
+    {
+        BinaryFile out;
+        out.open(handoff_name, true);
+        try {
+            out.truncate(0);
+            out.write_at(0, record);
+        } catch (const RuntimeError&) {
+            out.close();
+            ::unlink(file.c_str());
+            throw;
+        }
+        out.close();
+    }
+    ::setenv(HANDOFF_VARIABLE, file.c_str(), 1);
+    exec_program(name);
+    // Still here: the program could not be started.
+    ::unlink(file.c_str());
+    ::unsetenv(HANDOFF_VARIABLE);
+    return false;
+}
+
+HandoffTake take_handoff(std::string_view magic, std::vector<uint8_t>& bytes, std::string& where) {
+    bytes.clear();
+    const char* var = std::getenv(HANDOFF_VARIABLE);
+    if (var == nullptr || *var == '\0') {
+        ::unsetenv(HANDOFF_VARIABLE);
+        return HandoffTake::none;
+    }
+    where = var;
+    ::unsetenv(HANDOFF_VARIABLE);  // `var` is not used beyond this point
+    std::FILE* in = std::fopen(where.c_str(), "rbe");
+    if (in == nullptr) return HandoffTake::unreadable;
+    struct stat st {};
+    if (::fstat(::fileno(in), &st) != 0 || !S_ISREG(st.st_mode)) {
+        std::fclose(in);
+        return HandoffTake::unreadable;
+    }
+    uint8_t buf[65536];
+    bool failed = false;
+    for (;;) {
+        const size_t n = std::fread(buf, 1, sizeof buf, in);
+        bytes.insert(bytes.end(), buf, buf + n);
+        if (n < sizeof buf) {
+            failed = std::ferror(in) != 0;
+            break;
+        }
+    }
+    std::fclose(in);
+    if (failed) return HandoffTake::unreadable;
+    const bool ours = bytes.size() >= magic.size() &&
+                      std::equal(magic.begin(), magic.end(), bytes.begin(),
+                                 [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; });
+    if (ours) ::unlink(where.c_str());
+    return HandoffTake::taken;
 }
 
 }  // namespace vx

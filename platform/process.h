@@ -6,9 +6,12 @@
 // file is closed. The same hooks run at every other way out of a program.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vx {
 
@@ -23,9 +26,32 @@ void register_shutdown_hook(std::function<void()> hook);
 void run_shutdown_hooks();
 
 // Replaces the process with the suite program `name`, found in the current
-// directory or else beside the running executable. Runs the shutdown hooks and
-// closes every file first. Returns only when the program cannot be started.
+// directory or else beside the running executable. Runs the shutdown hooks,
+// closes every file and flushes standard output first. Returns only when the
+// program cannot be started (no such program file, or the exec failed).
 void exec_program(std::string_view name);
+
+// The variable that carries the host path of the hand-off file.
+inline constexpr const char* HANDOFF_VARIABLE = "VX_HANDOFF";
+
+// Writes `record` to the hand-off file `handoff_name` (a DOS name), puts its
+// host path into VX_HANDOFF and replaces the process with program `name`.
+// When the program cannot be started, the file is deleted, the variable is
+// dropped and the call returns false. A file that cannot be written raises
+// its run-time error (nothing of it stays behind).
+bool exec_with_handoff(std::string_view name, std::string_view handoff_name, std::span<const uint8_t> record);
+
+enum class HandoffTake {
+    none,        // no VX_HANDOFF: a fresh start
+    taken,       // `bytes` holds the whole file
+    unreadable,  // VX_HANDOFF names a file that cannot be read
+};
+
+// Takes over the hand-off file named by VX_HANDOFF: reads it whole into
+// `bytes`, drops the variable, and deletes the file when it starts with
+// `magic` (a file that is not a hand-off file is never deleted). `where` gets
+// the host path for messages.
+HandoffTake take_handoff(std::string_view magic, std::vector<uint8_t>& bytes, std::string& where);
 
 // The directory of the running executable.
 std::string executable_directory();

@@ -54,6 +54,8 @@ int vx_dump(const Args& args) {
     if (ends_with(base, ".SWP")) return dump_swap_file(bytes, std::cout);
     if (base == "VXSVC.IMG") return dump_service_image(bytes, std::cout);
     if (ends_with(base, ".MAT")) return dump_matrix_file(bytes, options, std::cout);
+    if (base == "VX-ENV.CON") return dump_environment_file(bytes, std::cout);
+    if (base == "#TUNE") return dump_tune_file(bytes, std::cout);
     std::cerr << "vx dump: " << args[0] << " is no file that vx dump knows\n";
     return 1;
 }

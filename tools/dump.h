@@ -17,5 +17,7 @@ int dump_swap_file(const std::vector<uint8_t>& bytes, std::ostream& out);
 int dump_service_image(const std::vector<uint8_t>& bytes, std::ostream& out);
 // options: the arguments after the file name (the matrix file takes --ieee or --program).
 int dump_matrix_file(const std::vector<uint8_t>& bytes, const Args& options, std::ostream& out);
+int dump_environment_file(const std::vector<uint8_t>& bytes, std::ostream& out);
+int dump_tune_file(const std::vector<uint8_t>& bytes, std::ostream& out);
 
 }  // namespace vx

@@ -1,4 +1,5 @@
 // vx dump of the hand-off file and the swap file.
+#include <cstdio>
 #include <iostream>
 #include <memory>
 

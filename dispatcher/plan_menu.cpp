@@ -1,0 +1,162 @@
+// The plan menu: the plan table's plans under Alt-1 to Alt-9 in screen 1,
+// the keys of the menu, the hand-over of the chosen plan to VX-STR, and the
+// end of the session with Alt-0.
+#include <string>
+
+#include "common/numforms.h"
+#include "common/program.h"
+#include "common/runstate.h"
+#include "dispatcher/dispatcher.h"
+#include "dispatcher/texts.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+#include "platform/speaker.h"
+#include "screen/screen.h"
+#include "services/services.h"
+
+namespace vx {
+
+namespace {
+
+constexpr int SELECT_FIRST = 1, SELECT_LAST = 9;  // Alt-1 .. Alt-9 choose a plan
+constexpr int END_SELECTION = 10;                 // Alt-0
+constexpr double CLOSING_TONE_HZ = 50;
+constexpr double CLOSING_TONE_TICKS = 1;
+constexpr int CURSOR_ROW = 23;
+
+std::string menu_text_name() { return run.home_path + std::string(FILE_MENU_TEXT); }
+
+// Step 4: the menu text in screen 1, locked, under the menu title.
+void show_menu_text() {
+    const std::string name = menu_text_name();
+    screen_load_file(ONE, name);
+    run.screen_file[1] = name;
+    run.screen_line[1] = -1;
+    screen_write_title(ONE, TITLE_COLUMN, pad_cut(MENU_TITLE, 64));
+    // Row 24 is no line of the file: the closing line of an earlier session
+    // would otherwise stand under the menu.
+    screen_write(ONE, CLOSING_ROW, ONE, run.main_colour, BLANK_LINE);
+    screen_show(ONE);
+}
+
+// Step 8: the plan of the chosen slot, with its session file.
+void choose_plan(int slot) {
+    run.session_mode = 0;
+    run.plan_number = run.plan_slot[static_cast<size_t>(slot)];
+    run.scenario_number = 1;
+    make_plan_names();
+    const std::string session = session_file_name();
+    if (!file_present(session)) {
+        create_session(session);
+    } else {
+        open_session(session);
+    }
+}
+
+// An Alt-digit: screen 1 with the prompt and the digit pressed.
+void take_selection(int selection) {
+    run.key_code = static_cast<int16_t>(selection);
+    select_screen(ONE);
+    screen_write_status(ONE, ONE, pad_cut(std::string(PLAN_PROMPT_DIGIT) + std::to_string(selection % 10), 80));
+}
+
+}  // namespace
+
+std::string centred_closing_line() {
+    const std::string indent(40 - CLOSING_LINE.size() / 2, ' ');
+    return pad_cut(indent + std::string(CLOSING_LINE), 80);
+}
+
+void write_plan_prompt() {
+    screen_write_status(ONE, ONE, pad_cut(PLAN_PROMPT, 80));
+    if (run.tutorial_on != 0) screen_write_status(ONE, TUTORIAL_REMINDER_COLUMN, TUTORIAL_REMINDER);
+}
+
+void menu_key_loop() {
+    for (;;) {
+        const Key key = key_wait();
+        if (key.end_of_input) {
+            // The end of scripted input ends the session, as Alt-0 does with
+            // the tutorials off: nothing more will ever be pressed.
+            take_selection(END_SELECTION);
+            return;
+        }
+        if (!key.extended()) continue;  // Enter and every key with a character
+        const int c = key.scan;
+        if (c >= SCAN_F1 && c <= SCAN_F4) {
+            select_screen(static_cast<int16_t>(c - SCAN_F1 + 1));
+        } else if (c == SCAN_F5 || c == SCAN_F6) {
+            if (run.screen_count >= 5) select_screen(static_cast<int16_t>(c - SCAN_F1 + 1));
+        } else if (c == SCAN_F7 || c == SCAN_F8) {
+            if (run.screen_count >= 7) select_screen(static_cast<int16_t>(c - SCAN_F1 + 1));
+        } else if (c == SCAN_F9) {
+            toggle_screen1_page();
+        } else if (c == SCAN_HOME) {
+            scroll(SCROLL_TOP);
+        } else if (c == SCAN_UP) {
+            scroll(-6);
+        } else if (c == SCAN_DOWN) {
+            scroll(+6);
+        } else if (c == SCAN_PGUP) {
+            scroll(-22);
+        } else if (c == SCAN_PGDN || c == SCAN_END) {
+            scroll(+22);
+        } else if (c == SCAN_LEFT) {
+            play_next_tune();
+        } else if (c == SCAN_ALT_H) {
+            toggle_tutorials();
+        } else if (c >= SCAN_ALT_1 && c <= SCAN_ALT_0) {
+            take_selection(c - SCAN_ALT_1 + 1);
+            if (run.tutorial_on != 1) return;
+            show_tutorial_page(run.key_code);
+        }
+    }
+}
+
+void run_plan_menu() {
+    keyboard_start();
+    if (!file_present(run.data_path + std::string(FILE_PLAN_TABLE))) hand_over_without_plan_table();
+    screen_write_status(ONE, TITLE_COLUMN, pad_cut(PLAN_TABLE_NOTICE, 64));
+    if (read_plan_table() == 0) hand_over_without_plan_table();
+    show_menu_text();
+    for (;;) {
+        write_plan_prompt();
+        menu_key_loop();
+        if (run.key_code < SELECT_FIRST || run.key_code > SELECT_LAST) end_session();
+        if (run.plan_slot[static_cast<size_t>(run.key_code)] != 0) break;
+    }
+    choose_plan(run.key_code);
+    hand_over_to_session();
+}
+
+void end_session() {
+    write_continue_bat();
+    screen_write(ONE, CLOSING_ROW, ONE, run.main_colour, centred_closing_line());
+    delete_if_present(menu_text_name());
+    screen_write_title(ONE, ONE, BLANK_LINE);
+    play_tone(CLOSING_TONE_HZ, CLOSING_TONE_TICKS);
+    console_place_cursor(CURSOR_ROW, ONE, false);
+    end_program(0);
+}
+
+void hand_over_without_plan_table() {
+    delete_if_present(menu_text_name());
+    const std::string session = run.data_path + std::string(FILE_SESSION);
+    if (file_present(session)) {
+        open_session(session);
+    } else {
+        run.session_mode = -1;
+    }
+    hand_over_to_session();
+}
+
+void hand_over_to_session() {
+    run.names_carried = -1;
+    run.screen_line[1] = 1;
+    run.tutorial_on = 0;
+    run.handoff_code = HANDOFF_NEW_SESSION;
+    start_program(PROGRAM_STR);
+}
+
+}  // namespace vx

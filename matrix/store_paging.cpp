@@ -1,0 +1,170 @@
+// Paging of the matrix store: page transfers, the search in a row, and the
+// insertion that ripples through later pages (notes 3 to 6 of store_state.h).
+#include <algorithm>
+#include <cstring>
+
+#include "matrix/store_state.h"
+#include "platform/errors.h"
+
+namespace vx::matrix_store {
+
+namespace {
+
+// Slots of page `page` that hold data: p*P .. min(N, p*P + P - 1).
+int used_slots(const Store& s, int page) {
+    const int first = page * s.page_capacity;
+    return std::clamp(s.entries - first + 1, 0, s.page_capacity);
+}
+
+void encode_slot(uint8_t* p, const Slot& slot) {
+    p[0] = static_cast<uint8_t>(slot.column & 0xFF);
+    p[1] = static_cast<uint8_t>(slot.column >> 8);
+    store_value_bits(p + 2, slot.value);
+}
+
+Slot decode_slot(const uint8_t* p) {
+    return Slot{static_cast<uint16_t>(p[0] | (p[1] << 8)), load_value_bits(p + 2)};
+}
+
+// Reads `count` slots from slot `first` into s.transfer; a file cut short
+// reads as zero bytes.
+void read_slots(Store& s, int first, int count) {
+    const size_t bytes = static_cast<size_t>(count) * MATRIX_SLOT_SIZE;
+    s.transfer.assign(bytes, 0);
+    try {
+        s.file.read_at(matrix_slot_offset(s.rows, first), std::span<uint8_t>(s.transfer.data(), bytes));
+    } catch (const RuntimeError&) {
+        s.io_failed = true;
+        throw;
+    }
+    ++s.page_reads;
+}
+
+// Writes the first `count` slots of s.transfer to slot `first` on.
+void write_slots(Store& s, int first, int count) {
+    const size_t bytes = static_cast<size_t>(count) * MATRIX_SLOT_SIZE;
+    try {
+        s.file.write_at(matrix_slot_offset(s.rows, first), std::span<const uint8_t>(s.transfer.data(), bytes));
+    } catch (const RuntimeError&) {
+        s.io_failed = true;
+        throw;
+    }
+    ++s.page_writes;
+}
+
+}  // namespace
+
+Store& the_store() {
+    static Store store;
+    return store;
+}
+
+void write_back(Store& s) {
+    const int used = used_slots(s, s.current_page);
+    if (used > 0) {
+        s.transfer.assign(static_cast<size_t>(used) * MATRIX_SLOT_SIZE, 0);
+        // slot 0 of page 0 is no entry: it goes to the file as zeros
+        for (int i = s.first_slot == 0 ? 1 : 0; i < used; ++i)
+            encode_slot(&s.transfer[static_cast<size_t>(i) * MATRIX_SLOT_SIZE],
+                        Slot{s.page_column[i], s.page_value[i]});
+        write_slots(s, s.first_slot, used);
+    }
+    s.page_modified = false;
+}
+
+void load_page(Store& s, int page) {
+    if (page == s.current_page) return;
+    if (s.page_modified) write_back(s);
+    const int used = used_slots(s, page);
+    s.current_page = page;
+    s.first_slot = page * s.page_capacity;
+    s.last_slot = s.first_slot + s.page_capacity - 1;
+    std::fill(s.page_column.begin(), s.page_column.end(), uint16_t{0});
+    std::fill(s.page_value.begin(), s.page_value.end(), uint64_t{0});
+    if (used > 0) {
+        read_slots(s, s.first_slot, used);
+        for (int i = 0; i < used; ++i) {
+            const Slot slot = decode_slot(&s.transfer[static_cast<size_t>(i) * MATRIX_SLOT_SIZE]);
+            s.page_column[i] = slot.column;
+            s.page_value[i] = slot.value;
+        }
+    }
+}
+
+int row_lower_bound(Store& s, int k, int column) {
+    const int last = s.row_table[k];
+    int e = s.row_table[k - 1] + 1;
+    if (e > last) return e;
+    // walk the row page by page; within a page its columns are sorted
+    for (;;) {
+        const int i = slot_index(s, e);
+        const int page_end = std::min(last, s.last_slot);
+        const int j = page_end - s.first_slot;
+        if (s.page_column[j] >= column) {
+            const uint16_t* base = s.page_column.data();
+            const uint16_t* hit = std::lower_bound(base + i, base + j + 1, column,
+                                                   [](uint16_t a, int b) { return a < b; });
+            return s.first_slot + static_cast<int>(hit - base);
+        }
+        if (page_end == last) return last + 1;
+        e = page_end + 1;
+    }
+}
+
+void splice(Store& s, int k, int a, int b, const Slot* slots, int count) {
+    const int capacity = s.page_capacity;
+    const int grow = count - (b - a + 1);
+    const int n_old = s.entries;
+    const int n_new = n_old + grow;
+    const int at = slot_index(s, a);  // the page of the insertion point in memory
+
+    if (n_new <= s.last_slot) {
+        // Room in the page: the entries behind the range move up, highest first.
+        const int from = b + 1 - s.first_slot;
+        const int moving = n_old - b;
+        if (moving > 0) {
+            std::memmove(&s.page_column[from + grow], &s.page_column[from], sizeof(uint16_t) * moving);
+            std::memmove(&s.page_value[from + grow], &s.page_value[from], sizeof(uint64_t) * moving);
+        }
+        for (int i = 0; i < count; ++i) {
+            s.page_column[at + i] = slots[i].column;
+            s.page_value[at + i] = slots[i].value;
+        }
+    } else {
+        // The page overflows. The new slots and the entries behind the range
+        // form one stream that fills this page from the insertion point and then
+        // every later page in turn; what a page cannot hold is carried over.
+        std::vector<Slot>& carry = s.carry;
+        carry.assign(slots, slots + count);
+        for (int e = b + 1; e <= std::min(n_old, s.last_slot); ++e)
+            carry.push_back(Slot{s.page_column[e - s.first_slot], s.page_value[e - s.first_slot]});
+        size_t head = 0;
+        for (int e = a; e <= s.last_slot; ++e, ++head) {
+            s.page_column[e - s.first_slot] = carry[head].column;
+            s.page_value[e - s.first_slot] = carry[head].value;
+        }
+        // ripple through the later pages, straight from file to file
+        for (int page = s.current_page + 1; page * capacity <= n_new; ++page) {
+            const int first = page * capacity;
+            const int old_used = std::clamp(n_old - first + 1, 0, capacity);
+            if (old_used > 0) {
+                read_slots(s, first, old_used);
+                for (int j = 0; j < old_used; ++j)
+                    if (first + j > b)
+                        carry.push_back(decode_slot(&s.transfer[static_cast<size_t>(j) * MATRIX_SLOT_SIZE]));
+            }
+            carry.erase(carry.begin(), carry.begin() + static_cast<long>(head));
+            head = 0;
+            const int new_used = std::min(capacity, n_new - first + 1);
+            s.transfer.assign(static_cast<size_t>(new_used) * MATRIX_SLOT_SIZE, 0);
+            for (int j = 0; j < new_used; ++j, ++head)
+                encode_slot(&s.transfer[static_cast<size_t>(j) * MATRIX_SLOT_SIZE], carry[head]);
+            write_slots(s, first, new_used);
+        }
+    }
+    s.entries = n_new;
+    for (int w = k; w <= s.rows; ++w) s.row_table[w] += grow;
+    s.page_modified = true;
+}
+
+}  // namespace vx::matrix_store

@@ -1,0 +1,213 @@
+// The keyboard: where the keys come from, and the line input.
+//
+// The source is chosen once per program:
+//   script    VX_KEYS is set: its keys, then the end of input
+//   terminal  no script and the console is a terminal: the bytes of standard
+//             input, decoded (the end of the file is the end of input)
+//   none      no script and no terminal: the end of input at once
+// With a script, a shutdown hook writes what is left of it back into VX_KEYS,
+// so the program started next continues the script where this one stopped.
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/keyboard_decode.h"
+#include "platform/keyscript.h"
+#include "platform/process.h"
+#include "platform/terminal.h"
+#include "platform/timer.h"
+
+namespace vx {
+
+namespace {
+
+enum class Source { script, terminal, none };
+
+// How long the bytes of one key may lag behind its first byte; after that a
+// lone Escape is the Escape key.
+constexpr double SEQUENCE_PAUSE_SECONDS = 0.05;
+// A wait for a key wakes this often to look at the window size.
+constexpr int WAIT_SLICE_MS = 200;
+
+struct KeyboardState {
+    bool started = false;
+    Source source = Source::none;
+    std::deque<Key> script;            // the keys of the script not yet taken
+    bool hook_registered = false;      // the pass-on hook will run at hand-off
+    std::vector<KeySequence> table;    // the terminal's key sequences
+    std::string pending;               // bytes of a key not yet complete
+    double pending_since = 0;          // when the first pending byte came
+    bool input_ended = false;          // the terminal's input has ended
+};
+KeyboardState& kb() {
+    static KeyboardState s;
+    return s;
+}
+
+void pass_on_script() {
+    KeyboardState& s = kb();
+    s.hook_registered = false;
+    const std::vector<Key> left(s.script.begin(), s.script.end());
+    ::setenv("VX_KEYS", format_key_script(left).c_str(), 1);
+}
+
+void watch_script() {
+    KeyboardState& s = kb();
+    if (s.source != Source::script || s.hook_registered) return;
+    s.hook_registered = true;
+    register_shutdown_hook(pass_on_script);
+}
+
+// Redraws the console when the window changed while we wait.
+void follow_window() {
+    if (terminal_take_resize()) console_refresh();
+}
+
+// Decodes what is pending; true with a key. `paused`: no byte came for a while.
+bool decode_pending(Key& key, bool paused) {
+    KeyboardState& s = kb();
+    while (!s.pending.empty()) {
+        const DecodedKey d = decode_key_bytes(s.pending, s.table, paused);
+        if (d.used == 0) return false;
+        s.pending.erase(0, d.used);
+        if (s.pending.empty()) s.pending_since = 0;
+        if (d.valid) {
+            key = d.key;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Takes a key from the terminal, waiting at most about `timeout_ms`
+// (0 = not at all). False when none came.
+bool terminal_key(Key& key, int timeout_ms) {
+    KeyboardState& s = kb();
+    terminal_open();
+    for (;;) {
+        if (decode_pending(key, false)) return true;
+        const bool waiting_for_rest = !s.pending.empty();
+        int wait = timeout_ms;
+        if (waiting_for_rest) {
+            const double left = SEQUENCE_PAUSE_SECONDS - (monotonic_seconds() - s.pending_since);
+            wait = left <= 0 ? 0 : std::min(timeout_ms, static_cast<int>(left * 1000) + 1);
+        }
+        uint8_t byte = 0;
+        const int got = s.input_ended ? -1 : terminal_read_byte(byte, wait);
+        if (got == 1) {
+            if (s.pending.empty()) s.pending_since = monotonic_seconds();
+            s.pending += static_cast<char>(byte);
+            continue;
+        }
+        if (got < 0) s.input_ended = true;
+        if (waiting_for_rest && (got < 0 || monotonic_seconds() - s.pending_since >= SEQUENCE_PAUSE_SECONDS)) {
+            if (decode_pending(key, true)) return true;
+            continue;
+        }
+        return false;
+    }
+}
+
+}  // namespace
+
+void keyboard_start() {
+    KeyboardState& s = kb();
+    if (s.started) return;
+    s.started = true;
+    if (const char* script = std::getenv("VX_KEYS")) {
+        s.source = Source::script;
+        KeyScript parsed = parse_key_script(script);
+        if (!parsed.error.empty()) {
+            std::fprintf(stderr, "%s; the script is not used, input is at its end\n", parsed.error.c_str());
+        } else {
+            s.script.assign(parsed.keys.begin(), parsed.keys.end());
+        }
+        watch_script();
+        return;
+    }
+    if (console_backend() == DisplayBackend::terminal) {
+        s.source = Source::terminal;
+        s.table = terminfo_key_sequences();  // the terminal's own first: they win a tie
+        for (auto& k : standard_key_sequences()) s.table.push_back(std::move(k));
+        return;
+    }
+    s.source = Source::none;
+}
+
+bool key_poll(Key& key) {
+    keyboard_start();
+    KeyboardState& s = kb();
+    switch (s.source) {
+    case Source::script:
+        if (s.script.empty()) return false;
+        key = s.script.front();
+        s.script.pop_front();
+        watch_script();
+        return true;
+    case Source::terminal:
+        follow_window();
+        return terminal_key(key, 0);
+    case Source::none:
+        return false;
+    }
+    return false;
+}
+
+Key key_wait() {
+    keyboard_start();
+    KeyboardState& s = kb();
+    Key key;
+    switch (s.source) {
+    case Source::script:
+        if (key_poll(key)) return key;
+        break;
+    case Source::terminal:
+        while (!s.input_ended || !s.pending.empty()) {
+            follow_window();
+            if (terminal_key(key, WAIT_SLICE_MS)) return key;
+        }
+        break;
+    case Source::none:
+        break;
+    }
+    key = Key{};
+    key.end_of_input = true;
+    return key;
+}
+
+int shift_state() { return 0; }
+
+std::string line_input(int row, int column, uint8_t attr, size_t max_length) {
+    size_t room = column >= 1 && column <= CONSOLE_COLUMNS ? static_cast<size_t>(CONSOLE_COLUMNS + 1 - column) : 0;
+    if (max_length < room) room = max_length;
+    std::string entry;
+    for (;;) {
+        console_place_cursor(row, column + static_cast<int>(entry.size()), true);
+        const Key key = key_wait();
+        if (key.end_of_input) {
+            entry.clear();  // the line was never ended: nothing was entered
+            break;
+        }
+        if (key.ch == 13) break;
+        if (key.ch == 8) {
+            if (!entry.empty()) {
+                entry.pop_back();
+                console_write(row, column + static_cast<int>(entry.size()), " ", attr);
+            }
+        } else if (key.ch == 27) {
+            console_write(row, column, std::string(entry.size(), ' '), attr);
+            entry.clear();
+        } else if (key.ch >= 0x20 && entry.size() < room) {
+            console_write(row, column + static_cast<int>(entry.size()), std::string(1, static_cast<char>(key.ch)),
+                          attr);
+            entry += static_cast<char>(key.ch);
+        }
+    }
+    console_place_cursor(row, column + static_cast<int>(entry.size()), false);
+    return entry;
+}
+
+}  // namespace vx

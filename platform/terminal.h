@@ -1,0 +1,52 @@
+// The terminal backend of the console and the keyboard (internal to the host
+// layer).
+//
+// The console is drawn with plain ANSI escape sequences on the terminal's
+// normal screen: the 80 x 25 cells sit in the top left corner, the rest of the
+// window is painted in the border colour. Nothing is ever cleared when a
+// program takes the terminal over, so the next program of a session redraws
+// the same cells without a flash, and what the last one leaves stays in the
+// shell. Terminfo is used only to learn the byte sequences of the keys.
+//
+//   closed --terminal_open--> open (raw input, signal handlers)
+//   open --terminal_draw--> drawn (cursor under our control)
+//   open/drawn --terminal_close--> closed (modes restored, cursor shown)
+//   any --fatal signal--> modes restored, signal raised again
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/console.h"
+
+namespace vx {
+
+// Renders the cells as escape sequences. With `drawn` given only the cells
+// that differ from it are sent; otherwise every cell is sent and the window
+// outside the 80 x 25 cells is painted in `border` (a colour 0 to 15; 0
+// leaves it in the terminal's own background).
+std::string terminal_render(const CellGrid& cells, const CellGrid* drawn, uint8_t border, int window_rows,
+                            int window_columns);
+// The select-graphic-rendition sequence of an attribute byte.
+std::string terminal_attribute_sequence(uint8_t attr);
+
+// Raw input and the signal handlers; safe to call again.
+void terminal_open();
+// Draws the cells and places the cursor (rows and columns from 1).
+void terminal_draw(const CellGrid& cells, uint8_t border, int cursor_row, int cursor_column, bool cursor_visible);
+// Restores the terminal; the cursor is left visible at its last place.
+void terminal_close();
+bool terminal_is_open();
+
+// True once after the window changed its size (or the program came back from
+// a stop); the caller redraws.
+bool terminal_take_resize();
+
+// Reads one byte of input, waiting at most `timeout_ms` (0 = do not wait).
+// Returns 1 with a byte, 0 when none came in time, -1 at the end of input.
+int terminal_read_byte(uint8_t& byte, int timeout_ms);
+
+// Rings the terminal bell.
+void terminal_bell();
+
+}  // namespace vx

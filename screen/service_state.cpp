@@ -1,0 +1,121 @@
+#include "screen/service_state.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "screen/request_block.h"
+
+namespace vx {
+
+namespace {
+
+uint32_t byte_sum(std::span<const uint8_t> bytes) {
+    uint32_t sum = 0;
+    for (uint8_t b : bytes) sum += b;
+    return sum;
+}
+
+uint32_t get_dword(const uint8_t* p, size_t at) {
+    return static_cast<uint32_t>(get_word(p, at)) | (static_cast<uint32_t>(get_word(p, at + 2)) << 16);
+}
+
+bool page_number_ok(int n) { return n >= 0 && n <= PAGE_COUNT; }
+
+}  // namespace
+
+ServiceState fresh_service_state() {
+    ServiceState state;
+    for (auto& page : state.pages) {
+        for (auto& row : page.cells) row.fill(Cell{' ', BLANK_ATTRIBUTE});
+    }
+    return state;
+}
+
+std::vector<uint8_t> encode_service_state(const ServiceState& state) {
+    std::vector<uint8_t> out(STATE_FILE_SIZE, 0);
+    uint8_t* p = out.data();
+    std::memcpy(p, SCREEN_STATE_MAGIC, 8);
+    put_word(p, 8, SCREEN_STATE_VERSION);
+    put_word(p, 10, static_cast<uint16_t>(state.visible_page));
+    put_word(p, 12, state.start_address);
+    p[14] = state.mode_control;
+    p[15] = state.colour_select;
+    put_word(p, 16, static_cast<uint16_t>(state.display_page_source));
+    std::copy(state.live_fields.begin(), state.live_fields.end(), p + 18);
+    std::fill_n(p + 18 + (rb::TEXT_ADDRESS - LIVE_FIELDS_FIRST), 4, uint8_t{0});
+    p[40] = state.display_kind;
+    p[41] = state.reload_flag;
+    for (int n = 1; n <= PAGE_COUNT; ++n) {
+        const ScreenPage& page = state.pages[static_cast<size_t>(n)];
+        uint8_t* q = p + STATE_HEADER_SIZE + static_cast<size_t>(n - 1) * STATE_PAGE_SIZE;
+        size_t at = 0;
+        for (const auto& row : page.cells) {
+            for (const Cell& c : row) {
+                q[at++] = c.ch;
+                q[at++] = c.attr;
+            }
+        }
+        const size_t name_length = std::min(page.file_name.size(), FILE_NAME_BUFFER_SIZE - 1);
+        std::memcpy(q + 4000, page.file_name.data(), name_length);
+        put_word(q, 4080, static_cast<uint16_t>(page.first_line));
+        put_word(q, 4082, page.attribute_pair);
+        put_word(q, 4084, page.buffered);
+    }
+    const size_t sum_at = STATE_FILE_SIZE - 4;
+    const uint32_t sum = byte_sum(std::span<const uint8_t>(out.data(), sum_at));
+    put_word(p, sum_at, static_cast<uint16_t>(sum & 0xFFFF));
+    put_word(p, sum_at + 2, static_cast<uint16_t>(sum >> 16));
+    return out;
+}
+
+bool decode_service_state(std::span<const uint8_t> bytes, ServiceState& state) {
+    if (bytes.size() != STATE_FILE_SIZE) return false;
+    const uint8_t* p = bytes.data();
+    if (std::memcmp(p, SCREEN_STATE_MAGIC, 8) != 0) return false;
+    if (get_word(p, 8) != SCREEN_STATE_VERSION) return false;
+    const size_t sum_at = STATE_FILE_SIZE - 4;
+    if (get_dword(p, sum_at) != byte_sum(bytes.first(sum_at))) return false;
+    const int visible = get_word(p, 10);
+    const int source = get_word(p, 16);
+    if (!page_number_ok(visible) || !page_number_ok(source)) return false;
+
+    ServiceState s = fresh_service_state();
+    s.visible_page = visible;
+    s.start_address = get_word(p, 12);
+    s.mode_control = p[14];
+    s.colour_select = p[15];
+    s.display_page_source = source;
+    std::copy_n(p + 18, LIVE_FIELDS_SIZE, s.live_fields.begin());
+    s.display_kind = p[40];
+    s.reload_flag = p[41];
+    for (int n = 1; n <= PAGE_COUNT; ++n) {
+        ScreenPage& page = s.pages[static_cast<size_t>(n)];
+        const uint8_t* q = p + STATE_HEADER_SIZE + static_cast<size_t>(n - 1) * STATE_PAGE_SIZE;
+        size_t at = 0;
+        for (auto& row : page.cells) {
+            for (Cell& c : row) {
+                c.ch = q[at++];
+                c.attr = q[at++];
+            }
+        }
+        const uint8_t* name = q + 4000;
+        const size_t length = static_cast<size_t>(
+            std::find(name, name + FILE_NAME_BUFFER_SIZE, uint8_t{0}) - name);
+        page.file_name.assign(reinterpret_cast<const char*>(name), std::min(length, FILE_NAME_BUFFER_SIZE - 1));
+        page.first_line = static_cast<int16_t>(get_word(q, 4080));
+        page.attribute_pair = get_word(q, 4082);
+        page.buffered = get_word(q, 4084);
+    }
+    state = std::move(s);
+    return true;
+}
+
+std::string page_row_text(const ScreenPage& page, int row) {
+    std::string text;
+    if (row < 1 || row > CONSOLE_ROWS) return text;
+    for (const Cell& c : page.cells[static_cast<size_t>(row - 1)]) text += static_cast<char>(c.ch);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+}  // namespace vx

@@ -1,0 +1,65 @@
+// The stand-ins VX-STR, VX-UTL and VX-PS4 accept a hand-off and print the
+// codes they received in one line.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support_child.h"
+
+namespace {
+
+struct StandinCase {
+    const char* program;
+    const char* code;
+    const char* arg;
+    const char* flag;
+    const char* mode;
+    const char* line;
+};
+
+const StandinCase standin_cases[] = {
+    {"VX-STR", "99", "0", "0", "0", "VX-STR: handoff_code=99 handoff_arg=0 return_flag=0 session_mode=0\n"},
+    {"VX-STR", "0", "3", "99", "4", "VX-STR: handoff_code=0 handoff_arg=3 return_flag=99 session_mode=4\n"},
+    {"VX-UTL", "6", "8", "0", "0", "VX-UTL: handoff_code=6 handoff_arg=8 return_flag=0 session_mode=0\n"},
+    {"VX-PS4", "-1", "-32768", "1", "-1", "VX-PS4: handoff_code=-1 handoff_arg=-32768 return_flag=1 session_mode=-1\n"},
+};
+
+class Standin : public ::testing::TestWithParam<StandinCase> {};
+
+TEST_P(Standin, PrintsTheCodesItReceived) {
+    vxtest::TempDir dir;
+    const StandinCase& c = GetParam();
+    vxtest::ChildSpec spec;
+    spec.program = "prog_standin_caller";
+    spec.args = {c.program, c.code, c.arg, c.flag, c.mode};
+    spec.cwd = dir.path();
+    spec.unset = {"VX_HANDOFF", "VX_DRIVE_C"};
+    const auto r = vxtest::run_child(spec);
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(r.out, c.line);
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(vxtest::exists(dir / "VX.HND"));  // taken over and deleted
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, Standin, ::testing::ValuesIn(standin_cases), [](const auto& info) {
+    std::string name = std::string(info.param.program) + "_" + std::to_string(info.index);
+    for (char& ch : name) {
+        if (ch == '-') ch = '_';
+    }
+    return name;
+});
+
+TEST(StandinStartedByHand, FindsAllCodesZero) {
+    vxtest::TempDir dir;
+    vxtest::ChildSpec spec;
+    spec.program = "VX-UTL";
+    spec.cwd = dir.path();
+    spec.unset = {"VX_HANDOFF"};
+    const auto r = vxtest::run_child(spec);
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.out, "VX-UTL: handoff_code=0 handoff_arg=0 return_flag=0 session_mode=0\n");
+}
+
+}  // namespace

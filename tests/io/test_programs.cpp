@@ -1,0 +1,116 @@
+// The keyboard and the speaker in real programs run headless: a key script
+// drives prog_io_probe, is passed on at a hand-off, ends in the end of input,
+// and a bad one is refused with a message; the wav backend writes the title
+// tunes and the abort beeps.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "tests/io/support_child.h"
+
+namespace vx {
+namespace {
+
+using test::run_child;
+
+const std::string PROBE = std::string(VX_BIN_DIR) + "/prog_io_probe";
+
+class Probe : public ::testing::Test {
+protected:
+    test::ChildResult run(const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
+        return run_child(PROBE, args, env, dir.path);
+    }
+    test::TempDir dir;
+};
+
+struct ScriptRun {
+    const char* meaning;
+    const char* keys;  // nullptr: VX_KEYS not set
+    const char* out;
+};
+
+class ProbeKeys : public Probe, public ::testing::WithParamInterface<ScriptRun> {};
+
+TEST_P(ProbeKeys, TypesTheScriptThenEndsTheInput) {
+    const ScriptRun& s = GetParam();
+    const auto r = run({"keys"}, {{"VX_KEYS", s.keys ? s.keys : test::UNSET}});
+    ASSERT_TRUE(r.finished) << s.meaning << ": the program hung";
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(r.out, s.out) << s.meaning;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, ProbeKeys,
+    ::testing::Values(
+        ScriptRun{"names and a text", "F2 DOWN ALT-1 ENTER \"hi\"",
+                  "script: F2 DOWN ALT-1 ENTER \"hi\"\nkeys: 60 0\nkeys: 80 0\nkeys: 120 0\nkeys: 28 13\n"
+                  "keys: 35 104\nkeys: 23 105\nkeys: end\n"},
+        ScriptRun{"an empty script is the end of input", "", "script: \nkeys: end\n"},
+        ScriptRun{"no script and no terminal: the end of input at once", nullptr,
+                  "script: (none)\nkeys: end\n"}),
+    [](const auto& info) { return "case_" + std::to_string(info.index); });
+
+TEST_F(Probe, ABadScriptIsRefusedWithAMessageAndDoesNotHang) {
+    const auto r = run({"keys"}, {{"VX_KEYS", "F2 BOGUS ENTER"}});
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.out, "script: F2 BOGUS ENTER\nkeys: end\n");
+    EXPECT_NE(r.err.find("VX_KEYS: unknown key \"BOGUS\" at position 4"), std::string::npos) << r.err;
+}
+
+TEST_F(Probe, TheRestOfTheScriptGoesOnToTheNextProgram) {
+    const auto r = run({"relay", "2"}, {{"VX_KEYS", "F2 DOWN ALT-1 \"x\" ENTER"}});
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "relay: 60 0\nrelay: 80 0\n"
+              "script: ALT-1 \"x\" ENTER\nkeys: 120 0\nkeys: 45 120\nkeys: 28 13\nkeys: end\n");
+}
+
+TEST_F(Probe, AUsedUpScriptStaysAtItsEndAfterAHandOff) {
+    const auto r = run({"relay", "2"}, {{"VX_KEYS", "F2"}});
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.out, "relay: 60 0\nrelay: end\nscript: \nkeys: end\n");
+}
+
+TEST_F(Probe, LineInputEditsEchoesAndIsEmptyAtTheEndOfInput) {
+    const auto r = run({"line", "3"}, {{"VX_KEYS", "\"yez\" BACKSPACE \"s\" ENTER \"abcdefghijklm\" ENTER \"cut\""}});
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.out,
+              "line: [yes] shown: [yes          ]\n"
+              "line: [abcdefghij] shown: [abcdefghij   ]\n"  // at most 10 characters
+              "line: [] shown: [cutdefghij   ]\n");  // never ended by Enter; the echo overwrote the field
+}
+
+TEST_F(Probe, TheWavBackendWritesTheTitleTunesAndTheBeeps) {
+    const auto wav = dir.path / "SOUND.WAV";
+    const auto r = run({"tunes"}, {{"VX_SOUND", "wav:" + wav.string()}});
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    // 15.6 s + 9.0 s of tunes (worked out in test_music.cpp) and three times
+    // 3 + 4 + 10 ticks of beeps: 51 / 18.2 = 2.802198 s; 27.402198 s at 8000
+    // samples a second is 219217.6, 219218 samples after the 44-byte header.
+    EXPECT_EQ(test::read_file(wav).size(), 44u + 219218u);
+    // a second program adds to the same file
+    const auto again = run({"tune", "MLT60O3A"}, {{"VX_SOUND", "wav:" + wav.string()}});
+    EXPECT_EQ(test::read_file(wav).size(), 44u + 219218u + 8000u) << again.err;
+}
+
+TEST_F(Probe, ABadSoundChoiceLeavesOtherFilesAloneAndABadTuneIsError5) {
+    const auto text = dir.path / "PLAN.TXT";
+    std::ofstream(text) << "keep me";
+    const auto r = run({"tune", "MLO3A"}, {{"VX_SOUND", "wav:" + text.string()}});
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_NE(r.err.find("is not a sound file of this system"), std::string::npos) << r.err;
+    EXPECT_EQ(test::read_file(text), "keep me");
+
+    const auto unknown = run({"tune", "MLO3A"}, {{"VX_SOUND", "loud"}});
+    EXPECT_NE(unknown.err.find("VX_SOUND=loud is not known"), std::string::npos) << unknown.err;
+
+    const auto bad = run({"tune", "O3X"}, {});
+    EXPECT_EQ(bad.exit_status, 1);
+    EXPECT_NE(bad.err.find("run-time error 5"), std::string::npos) << bad.err;
+    EXPECT_EQ(bad.out, "");
+}
+
+}  // namespace
+}  // namespace vx

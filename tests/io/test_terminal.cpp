@@ -1,0 +1,206 @@
+// The terminal backend in a real terminal: a tmux pane of 80 x 25 runs a
+// shell that starts prog_box_screen and then reads a line. The pane must show
+// the box in the right cells, deliver the keys tmux sends as PC keys, never
+// switch to the alternate screen, and be back to normal afterwards (same
+// modes, echo, the last rows still on the screen), also after Ctrl-C.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "tests/io/support_child.h"
+
+namespace vx {
+namespace {
+
+namespace fs = std::filesystem;
+using test::run_child;
+
+const char* const TMUX = "/usr/bin/tmux";
+
+std::u32string decode_utf8(const std::string& s) {
+    std::u32string out;
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        const size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        char32_t cp = n == 1 ? c : c & (0x7F >> n);
+        for (size_t k = 1; k < n && i + k < s.size(); ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
+        out += cp;
+        i += n;
+    }
+    return out;
+}
+
+// One tmux server of our own (its own socket), with one pane.
+class Pane {
+public:
+    Pane(const fs::path& dir, const std::string& command, int columns = 80, int rows = 25) : dir_(dir) {
+        socket_ = "vx-io-test-" + std::to_string(::getpid()) + "-" + std::to_string(++count_);
+        const auto r = tmux({"new-session", "-d", "-s", "t", "-x", std::to_string(columns), "-y",
+                             std::to_string(rows), command},
+                            false);  // the server it starts keeps its output open
+        started_ = r.finished && r.exit_status == 0;
+        if (started_) tmux({"set-option", "-g", "status", "off"});
+    }
+    ~Pane() { tmux({"kill-server"}, false); }
+    bool started() const { return started_; }
+
+    test::ChildResult tmux(std::vector<std::string> args, bool capture = true) const {
+        args.insert(args.begin(), {"-L", socket_, "-f", "/dev/null"});
+        return run_child(TMUX, args, {{"TMUX", test::UNSET}, {"LANG", "C.UTF-8"}}, dir_, 10, capture);
+    }
+    // The pane's rows, 1 to 25, as characters.
+    std::vector<std::u32string> rows() const {
+        const auto r = tmux({"capture-pane", "-p", "-t", "t"});
+        std::vector<std::u32string> lines(1);
+        for (char32_t c : decode_utf8(r.out)) {
+            if (c == U'\n')
+                lines.emplace_back();
+            else
+                lines.back() += c;
+        }
+        return lines;
+    }
+    // The character at row r, column c (from 1); blank beyond the line.
+    static char32_t at(const std::vector<std::u32string>& rows, int r, int c) {
+        if (r < 1 || r > static_cast<int>(rows.size())) return U' ';
+        const auto& line = rows[static_cast<size_t>(r - 1)];
+        return c >= 1 && c <= static_cast<int>(line.size()) ? line[static_cast<size_t>(c - 1)] : U' ';
+    }
+    static std::u32string text(const std::vector<std::u32string>& rows, int r, int c, size_t n) {
+        std::u32string s;
+        for (size_t i = 0; i < n; ++i) s += at(rows, r, c + static_cast<int>(i));
+        return s;
+    }
+    std::string format(const std::string& f) const {
+        auto out = tmux({"display-message", "-p", "-t", "t", f}).out;
+        while (!out.empty() && out.back() == '\n') out.pop_back();
+        return out;
+    }
+    void keys(std::vector<std::string> k) const {
+        k.insert(k.begin(), {"send-keys", "-t", "t"});
+        tmux(k);
+    }
+    // Polls until `done` holds; false after ten seconds.
+    static bool wait_for(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return done();
+    }
+
+private:
+    fs::path dir_;
+    std::string socket_;
+    bool started_ = false;
+    static inline int count_ = 0;
+};
+
+class TerminalPane : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (::access(TMUX, X_OK) != 0) GTEST_SKIP() << "tmux is not on this machine";
+        const auto r = run_child(std::string(VX_BIN_DIR) + "/vx", {"install", (dir.path / "inst").string()}, {},
+                                 dir.path, 30);
+        ASSERT_TRUE(r.finished && r.exit_status == 0) << r.err;
+    }
+    // The shell of the pane: modes before, the program, modes after, then a
+    // line read with the terminal's own echo.
+    std::string shell_command() const {
+        const std::string d = dir.path.string();
+        return "env VX_DRIVE_C=" + d + "/inst/C VX_DISPLAY=terminal VX_SOUND=off LANG=C.UTF-8 sh -c '"
+               "cd " + d + "; trap \"echo interrupted\" INT; stty -g > before; " +
+               std::string(VX_BIN_DIR) + "/prog_box_screen keys; echo $? > status; stty -g > after; "
+               "printf \"READY> \"; read line; echo \"GOT:$line\" > got; sleep 60'";
+    }
+    std::string file(const char* name) const { return test::read_file(dir.path / name); }
+    bool has(const char* name) const { return fs::exists(dir.path / name) && !file(name).empty(); }
+
+    static bool box_drawn(const std::vector<std::u32string>& rows) {
+        return Pane::text(rows, 8, 20, 24) == U"Plan VORTALINE ready ▓►◄";
+    }
+    static void expect_box(const std::vector<std::u32string>& rows) {
+        EXPECT_EQ(Pane::at(rows, 5, 10), U'╔');
+        EXPECT_EQ(Pane::at(rows, 5, 60), U'╗');
+        EXPECT_EQ(Pane::at(rows, 11, 10), U'╚');
+        EXPECT_EQ(Pane::at(rows, 11, 60), U'╝');
+        EXPECT_EQ(Pane::text(rows, 5, 11, 49), std::u32string(49, U'═'));
+        EXPECT_EQ(Pane::text(rows, 11, 11, 49), std::u32string(49, U'═'));
+        for (int r = 6; r <= 10; ++r) {
+            EXPECT_EQ(Pane::at(rows, r, 10), U'║') << "row " << r;
+            EXPECT_EQ(Pane::at(rows, r, 60), U'║') << "row " << r;
+        }
+        EXPECT_EQ(Pane::at(rows, 5, 9), U' ');
+        EXPECT_EQ(Pane::at(rows, 5, 61), U' ');
+        EXPECT_TRUE(box_drawn(rows)) << "row 8 from column 20";
+        EXPECT_EQ(Pane::text(rows, 24, 1, 22), U"closing line on row 24");
+    }
+
+    test::TempDir dir;
+};
+
+TEST_F(TerminalPane, ShowsTheBoxTakesTheKeysAndGivesTheTerminalBack) {
+    Pane pane(dir.path, shell_command());
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(Pane::wait_for([&] { return box_drawn(pane.rows()); })) << "the box never appeared:\n"
+                                                                         << pane.tmux({"capture-pane", "-p", "-t", "t"}).out;
+    expect_box(pane.rows());
+    EXPECT_EQ(pane.format("#{alternate_on}"), "0");
+    EXPECT_EQ(pane.format("#{cursor_flag}"), "0");  // hidden while the program runs
+
+    pane.keys({"F1", "F10", "Up", "Down", "Left", "Right", "Home", "End", "PPage", "NPage", "M-1", "M-9", "M-h",
+               "Enter", "x", "M-0"});
+    ASSERT_TRUE(Pane::wait_for([&] { return has("status"); })) << "the program did not end";
+    EXPECT_EQ(file("keys"),
+              "59 0\n68 0\n72 0\n80 0\n75 0\n77 0\n71 0\n79 0\n73 0\n81 0\n120 0\n128 0\n35 0\n28 13\n45 120\n129 0\n");
+    EXPECT_EQ(file("status"), "0\n");
+    ASSERT_TRUE(Pane::wait_for([&] { return has("after"); }));
+    EXPECT_EQ(file("after"), file("before")) << "the terminal modes were not restored";
+
+    // the shell goes on where the program left the cursor, with its own echo
+    ASSERT_TRUE(Pane::wait_for([&] { return Pane::text(pane.rows(), 23, 1, 7) == U"READY> "; }));
+    EXPECT_EQ(pane.format("#{cursor_flag}"), "1");
+    pane.keys({"hello", "Enter"});
+    ASSERT_TRUE(Pane::wait_for([&] { return has("got"); }));
+    EXPECT_EQ(file("got"), "GOT:hello\n");
+    const auto rows = pane.rows();
+    EXPECT_EQ(Pane::text(rows, 23, 1, 12), U"READY> hello");
+    expect_box(rows);  // nothing was cleared or switched away
+}
+
+TEST_F(TerminalPane, CtrlCRestoresTheTerminalBeforeTheProgramDies) {
+    Pane pane(dir.path, shell_command());
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(Pane::wait_for([&] { return box_drawn(pane.rows()); }));
+    pane.keys({"C-c"});
+    ASSERT_TRUE(Pane::wait_for([&] { return has("after"); })) << "the program did not end";
+    EXPECT_EQ(file("status"), "130\n");  // ended by SIGINT itself
+    EXPECT_EQ(file("after"), file("before"));
+    ASSERT_TRUE(Pane::wait_for([&] { return pane.format("#{cursor_flag}") == "1"; }));
+    pane.keys({"typed", "Enter"});
+    ASSERT_TRUE(Pane::wait_for([&] { return has("got"); }));
+    EXPECT_EQ(file("got"), "GOT:typed\n");
+}
+
+TEST_F(TerminalPane, ASmallWindowGetsANoticeAndTheBoxComesBackWhenItGrows) {
+    Pane pane(dir.path, shell_command(), 60, 20);
+    ASSERT_TRUE(pane.started());
+    const std::u32string notice = U"VORTALINE needs a window of 80 x 25; this one is 60 x 20.";
+    ASSERT_TRUE(Pane::wait_for([&] { return Pane::text(pane.rows(), 1, 1, notice.size()) == notice; }))
+        << "no notice about the size";
+    EXPECT_FALSE(box_drawn(pane.rows()));
+    pane.tmux({"resize-window", "-t", "t", "-x", "80", "-y", "25"});
+    ASSERT_TRUE(Pane::wait_for([&] { return box_drawn(pane.rows()); })) << "no redraw after the resize";
+    expect_box(pane.rows());
+    pane.keys({"M-0"});
+    ASSERT_TRUE(Pane::wait_for([&] { return has("status"); }));
+    EXPECT_EQ(file("status"), "0\n");
+}
+
+}  // namespace
+}  // namespace vx

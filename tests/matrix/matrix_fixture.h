@@ -1,0 +1,49 @@
+// The fixture of the matrix store tests: a drive C: in a fresh temporary
+// directory with a service image whose coprocessor flag and working-memory
+// size the test chooses, and helpers to look at the bytes of VX.MAT.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vx::test {
+
+inline constexpr uint8_t COPROCESSOR_IEEE = 1;
+inline constexpr uint8_t COPROCESSOR_NONE = 0;
+// 4095 paragraphs: B = 65520, a page of 6551 entries.
+inline constexpr uint16_t LARGE_PAGE_PARAGRAPHS = 4095;
+// 3 paragraphs: B = 48, a page of 3 entries.
+inline constexpr uint16_t PAGE_OF_3_PARAGRAPHS = 3;
+
+inline const std::string STORE_NAME = "C:\\VX.MAT";
+
+class MatrixDrive : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Writes C:\VXSVC.IMG: 1024 bytes, flag at 36h, paragraphs at 40h, FDh at 200h.
+    void write_service_image(uint8_t coprocessor_flag, uint16_t paragraphs);
+    // Opens C:\VX.MAT with the given last indices; returns the status.
+    int16_t open_store(int last_row, int last_col, double zero_threshold = 1e-30);
+
+    std::vector<uint8_t> store_bytes() const;
+    void write_store_bytes(const std::vector<uint8_t>& bytes) const;
+    bool store_exists() const;
+    std::filesystem::path store_path() const { return dir_ / "VX.MAT"; }
+
+    std::filesystem::path dir_;
+};
+
+// Little-endian helpers for writing expected files by hand.
+void append_word(std::vector<uint8_t>& out, uint16_t w);
+void append_bytes(std::vector<uint8_t>& out, std::initializer_list<uint8_t> bytes);
+// The host's own binary64 bytes of x (least significant first), for values
+// whose IEEE pattern is plain; program doubles are written out by hand.
+std::vector<uint8_t> ieee_bytes(double x);
+
+}  // namespace vx::test

@@ -1,0 +1,222 @@
+// VX.MAT byte for byte: what the store writes and what it takes on open.
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "matrix/matrix.h"
+#include "tests/matrix/matrix_fixture.h"
+
+namespace vx::test {
+namespace {
+
+class MatrixFile : public MatrixDrive {};
+
+// R = 3, C = 4: T = 2 x 4 + 10 = 18; the empty store is 8 + 18 bytes.
+TEST_F(MatrixFile, EmptyStoreIsHeaderAndZeroRowTable) {
+    write_service_image(COPROCESSOR_IEEE, LARGE_PAGE_PARAGRAPHS);
+    ASSERT_EQ(open_store(2, 3), 0);
+    matrix_close();
+    std::vector<uint8_t> expected;
+    append_bytes(expected, {0x00, 0x00, 0x03, 0x00, 0x04, 0x00, 0x00, 0x00});  // reserved, R, C, N
+    append_bytes(expected, {0, 0, 0, 0, 0, 0, 0, 0});                          // row table
+    append_bytes(expected, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0});                    // scratch slot
+    EXPECT_EQ(store_bytes(), expected);
+}
+
+struct EncodedExample {
+    const char* name;
+    uint8_t coprocessor_flag;
+    std::array<uint8_t, 8> five;
+    std::array<uint8_t, 8> minus_one;
+};
+
+class MatrixFileExample : public MatrixDrive, public ::testing::WithParamInterface<EncodedExample> {};
+
+// (row 0, column 2) = 5 and (row 2, column 0) = -1 in a store of 3 rows.
+std::vector<uint8_t> example_file(const EncodedExample& enc) {
+    std::vector<uint8_t> f;
+    append_bytes(f, {0x00, 0x00, 0x03, 0x00, 0x04, 0x00, 0x02, 0x00});  // R 3, C 4, N 2
+    append_bytes(f, {0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x02, 0x00});  // row table 0 1 1 2
+    append_bytes(f, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0});                    // scratch slot
+    append_bytes(f, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0});                    // entry slot 0
+    append_bytes(f, {0x03, 0x00});                                      // entry 1: column number 3
+    f.insert(f.end(), enc.five.begin(), enc.five.end());
+    append_bytes(f, {0x01, 0x00});                                      // entry 2: column number 1
+    f.insert(f.end(), enc.minus_one.begin(), enc.minus_one.end());
+    return f;
+}
+
+TEST_P(MatrixFileExample, WritesTheHandWrittenFile) {
+    write_service_image(GetParam().coprocessor_flag, LARGE_PAGE_PARAGRAPHS);
+    ASSERT_EQ(open_store(2, 3), 0);
+    matrix_put(2, 0, -1.0);  // put in the other order: the file keeps row order
+    matrix_put(0, 2, 5.0);
+    matrix_close();
+    EXPECT_EQ(store_bytes(), example_file(GetParam()));
+}
+
+TEST_P(MatrixFileExample, ReadsTheHandWrittenFile) {
+    write_service_image(GetParam().coprocessor_flag, LARGE_PAGE_PARAGRAPHS);
+    write_store_bytes(example_file(GetParam()));
+    ASSERT_EQ(open_store(2, 3), 0);
+    EXPECT_EQ(matrix_entry_count(), 2);
+    double v = 0;
+    matrix_get(0, 2, v);
+    EXPECT_EQ(v, 5.0);
+    matrix_get(2, 0, v);
+    EXPECT_EQ(v, -1.0);
+    matrix_get(1, 0, v);
+    EXPECT_EQ(v, 0.0);
+    int16_t col = -1;
+    matrix_next(0, col, v);
+    EXPECT_EQ(col, 2);
+    matrix_next(0, col, v);
+    EXPECT_EQ(col, -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encodings, MatrixFileExample,
+    ::testing::Values(EncodedExample{"ieee", COPROCESSOR_IEEE, {0, 0, 0, 0, 0, 0, 0x14, 0x40}, {0, 0, 0, 0, 0, 0, 0xF0, 0xBF}},
+                      EncodedExample{"program", COPROCESSOR_NONE, {0, 0, 0, 0, 0, 0, 0x20, 0x83}, {0, 0, 0, 0, 0, 0, 0x80, 0x81}},
+                      // any flag but 1 means program doubles
+                      EncodedExample{"flag2", 2, {0, 0, 0, 0, 0, 0, 0x20, 0x83}, {0, 0, 0, 0, 0, 0, 0x80, 0x81}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A header of another shape: an empty store over the old bytes, which stay in
+// place past what the new store writes.
+TEST_F(MatrixFile, HeaderOfAnotherShapeIsIgnoredAndOldBytesStay) {
+    write_service_image(COPROCESSOR_IEEE, LARGE_PAGE_PARAGRAPHS);
+    std::vector<uint8_t> old;
+    append_bytes(old, {0x00, 0x00, 0x05, 0x00, 0x04, 0x00, 0x01, 0x00});  // R 5, C 4, N 1
+    append_bytes(old, {0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00});
+    old.resize(old.size() + 20, 0);  // scratch slot, slot 0
+    append_bytes(old, {0x02, 0x00, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F});      // entry 1: column number 2, 1.0
+    append_bytes(old, {0xAA, 0xBB, 0xCC});                              // trailing bytes
+    write_store_bytes(old);
+
+    ASSERT_EQ(open_store(2, 3), 0);  // R 3: another shape
+    EXPECT_EQ(matrix_entry_count(), 0);
+    double v = 1;
+    matrix_get(0, 1, v);
+    EXPECT_EQ(v, 0.0);
+    matrix_close();
+
+    std::vector<uint8_t> expected;
+    append_bytes(expected, {0x00, 0x00, 0x03, 0x00, 0x04, 0x00, 0x00, 0x00});
+    expected.resize(26, 0);                                        // row table and scratch slot
+    expected.insert(expected.end(), old.begin() + 26, old.end());  // not truncated
+    EXPECT_EQ(store_bytes(), expected);
+}
+
+TEST_F(MatrixFile, ColumnCountDifferingIsAnotherShapeToo) {
+    write_service_image(COPROCESSOR_IEEE, LARGE_PAGE_PARAGRAPHS);
+    write_store_bytes(example_file({"ieee", 1, {0, 0, 0, 0, 0, 0, 0x14, 0x40}, {0, 0, 0, 0, 0, 0, 0xF0, 0xBF}}));
+    ASSERT_EQ(open_store(2, 4), 0);  // C 5 instead of 4
+    EXPECT_EQ(matrix_entry_count(), 0);
+}
+
+// A file of the same shape that does not hold together is refused and left as it was.
+struct DamagedFile {
+    const char* meaning;
+    std::vector<uint8_t> bytes;
+};
+
+std::vector<uint8_t> with_row_table(uint16_t n, std::initializer_list<uint16_t> table, int slots) {
+    std::vector<uint8_t> f;
+    append_bytes(f, {0x00, 0x00, 0x03, 0x00, 0x04, 0x00});
+    append_word(f, n);
+    for (uint16_t w : table) append_word(f, w);
+    f.resize(f.size() + 10 + 10, 0);  // scratch slot, slot 0
+    for (int e = 1; e <= slots; ++e) append_bytes(f, {static_cast<uint8_t>(e), 0x00, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F});
+    return f;
+}
+
+class MatrixFileDamaged : public MatrixDrive, public ::testing::WithParamInterface<DamagedFile> {};
+
+TEST_P(MatrixFileDamaged, IsRefusedAtOpenAndLeftAlone) {
+    write_service_image(COPROCESSOR_IEEE, LARGE_PAGE_PARAGRAPHS);
+    write_store_bytes(GetParam().bytes);
+    EXPECT_EQ(open_store(2, 3), 1) << GetParam().meaning;
+    double v = 7;
+    matrix_get(0, 0, v);  // no store is open
+    EXPECT_EQ(v, 0.0);
+    matrix_close();
+    EXPECT_EQ(store_bytes(), GetParam().bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MatrixFileDamaged,
+    ::testing::Values(
+        DamagedFile{"row table decreasing", with_row_table(2, {0, 2, 1, 2}, 2)},
+        DamagedFile{"last word not N", with_row_table(2, {0, 1, 1, 1}, 2)},
+        DamagedFile{"word 0 not 0", with_row_table(2, {1, 1, 1, 2}, 2)},
+        DamagedFile{"too short for its entries", with_row_table(3, {0, 1, 2, 3}, 2)},
+        DamagedFile{"entry count beyond the bound", with_row_table(0x8000, {0, 0, 0, 0x8000}, 0)},
+        DamagedFile{"row table cut off", std::vector<uint8_t>{0, 0, 3, 0, 4, 0, 0, 0, 0, 0}},
+        // two entries of row number 1 with column numbers 2 then 1
+        DamagedFile{"columns out of order", [] {
+                        auto f = with_row_table(2, {0, 2, 2, 2}, 0);
+                        append_bytes(f, {0x02, 0x00, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F});
+                        append_bytes(f, {0x01, 0x00, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F});
+                        return f;
+                    }()},
+        DamagedFile{"column number beyond C", [] {
+                        auto f = with_row_table(1, {0, 1, 1, 1}, 0);
+                        append_bytes(f, {0x05, 0x00, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F});
+                        return f;
+                    }()}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST_F(MatrixFile, ReopenedStoreFindsItsEntriesAndWritesTheSameFile) {
+    write_service_image(COPROCESSOR_IEEE, LARGE_PAGE_PARAGRAPHS);
+    ASSERT_EQ(open_store(2, 3), 0);
+    matrix_put(0, 2, 5.0);
+    matrix_put(2, 0, -1.0);
+    matrix_close();
+    const std::vector<uint8_t> first = store_bytes();
+    ASSERT_EQ(open_store(2, 3), 0);
+    EXPECT_EQ(matrix_entry_count(), 2);
+    matrix_close();
+    EXPECT_EQ(store_bytes(), first);
+}
+
+struct OpenFailure {
+    const char* meaning;
+    bool image;
+    uint16_t paragraphs;
+    int last_row;
+    int last_col;
+};
+
+class MatrixOpenFailure : public MatrixDrive, public ::testing::WithParamInterface<OpenFailure> {};
+
+TEST_P(MatrixOpenFailure, GivesStatusOneAndCreatesNoFile) {
+    if (GetParam().image) write_service_image(COPROCESSOR_IEEE, GetParam().paragraphs);
+    EXPECT_EQ(open_store(GetParam().last_row, GetParam().last_col), 1) << GetParam().meaning;
+    EXPECT_FALSE(store_exists());
+    matrix_put(0, 0, 1.0);  // harmless with no store open
+    EXPECT_EQ(matrix_entry_count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MatrixOpenFailure,
+    ::testing::Values(OpenFailure{"no sector 0", false, 0, 2, 3},
+                      OpenFailure{"4096 paragraphs wrap to B = 0", true, 4096, 2, 3},
+                      OpenFailure{"no paragraphs", true, 0, 2, 3},
+                      OpenFailure{"one paragraph: P = 0", true, 1, 2, 3},
+                      OpenFailure{"rows beyond a word", true, 4095, 32767, 3},
+                      OpenFailure{"negative rows", true, 4095, -2, 3}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST_F(MatrixFile, TwoParagraphsGiveTheSmallestWorkingPage) {
+    write_service_image(COPROCESSOR_IEEE, 2);  // B = 32: P = 2
+    ASSERT_EQ(open_store(2, 3), 0);
+    EXPECT_EQ(matrix_paging().page_capacity, 2);
+    matrix_close();
+    write_service_image(COPROCESSOR_IEEE, LARGE_PAGE_PARAGRAPHS);
+    ASSERT_EQ(open_store(2, 3), 0);
+    EXPECT_EQ(matrix_paging().page_capacity, 6551);
+}
+
+}  // namespace
+}  // namespace vx::test

@@ -1,0 +1,76 @@
+// The bound of 32767 entries: an insertion beyond it is refused and reported,
+// nothing is corrupted, and the file stays readable.
+#include <gtest/gtest.h>
+
+#include "common/numforms.h"
+#include "matrix/matrix.h"
+#include "tests/matrix/matrix_fixture.h"
+
+namespace vx::test {
+namespace {
+
+class MatrixLimit : public MatrixDrive {
+protected:
+    // Rows 0..199, columns 0..199; entries filled row by row with value 1 + row + col / 1000.
+    static double value_of(int r, int c) { return 1 + r + c / 1000.0; }
+    void fill_to_the_bound() {
+        write_service_image(COPROCESSOR_IEEE, LARGE_PAGE_PARAGRAPHS);
+        ASSERT_EQ(open_store(199, 199), 0);
+        for (int n = 0; n < 32767; ++n)
+            matrix_put(static_cast<int16_t>(n / 200), static_cast<int16_t>(n % 200), value_of(n / 200, n % 200));
+        ASSERT_EQ(matrix_entry_count(), 32767);
+        ASSERT_FALSE(matrix_overflowed());
+    }
+    static double get(int r, int c) {
+        double v = 0;
+        matrix_get(static_cast<int16_t>(r), static_cast<int16_t>(c), v);
+        return v;
+    }
+};
+
+TEST_F(MatrixLimit, InsertionBeyondTheBoundIsRefusedAndReported) {
+    fill_to_the_bound();
+    // the last entry is (163, 166); (163, 167) .. (199, 199) are absent
+    matrix_put(199, 199, 5.0);
+    EXPECT_TRUE(matrix_overflowed());
+    EXPECT_EQ(matrix_entry_count(), 32767);
+    EXPECT_EQ(get(199, 199), 0.0);
+
+    matrix_subtract(0, 0, 2.0);  // onto a stored element: no insertion, still works
+    EXPECT_EQ(get(0, 0), -1.0);
+    matrix_subtract(199, 0, 1.0);  // would insert: refused
+    EXPECT_EQ(get(199, 0), 0.0);
+    // a row update that would insert is refused as a whole: its in-place
+    // changes are not made either
+    matrix_update_row(170, 0, 0, 199, 1.0);
+    matrix_update_row(5, 6, 0, 199, 1.0);  // all columns present: no insertion
+    EXPECT_EQ(get(5, 3), value_of(5, 3) - value_of(6, 3));
+    EXPECT_EQ(get(170, 0), 0.0);
+    EXPECT_EQ(matrix_entry_count(), 32767);
+    EXPECT_TRUE(matrix_overflowed());
+    matrix_close();
+
+    // the file is whole: 8 + T + 10 x (N + 1) bytes, and it opens again
+    EXPECT_EQ(store_bytes().size(), size_t{8} + (2 * 201 + 10) + 10 * size_t{32768});
+    ASSERT_EQ(open_store(199, 199), 0);
+    EXPECT_FALSE(matrix_overflowed());  // cleared by the open
+    EXPECT_EQ(matrix_entry_count(), 32767);
+    EXPECT_EQ(get(0, 0), -1.0);
+    EXPECT_EQ(get(163, 166), value_of(163, 166));
+    EXPECT_EQ(get(100, 7), value_of(100, 7));
+    EXPECT_EQ(get(5, 3), value_of(5, 3) - value_of(6, 3));
+    int walked = 0;
+    int16_t col = -1;
+    double v = 0;
+    for (matrix_next(42, col, v); col != -1; matrix_next(42, col, v)) ++walked;
+    EXPECT_EQ(walked, 200);
+}
+
+TEST_F(MatrixLimit, OverflowMessageIsTheAbortText) {
+    EXPECT_EQ(MATRIX_OVERFLOW_MESSAGE,
+              std::string_view("<abort> \x08PROBLEM too LARGE\x08! space for \x08MATRIX\x08 overflowed"));
+    EXPECT_EQ(MATRIX_OVERFLOW_MESSAGE.size(), 58u);
+}
+
+}  // namespace
+}  // namespace vx::test

@@ -1,0 +1,294 @@
+// Long random sequences of every store routine against a plain dense matrix
+// that applies the store's rules on its own, closing and reopening the file now
+// and then, for several page capacities and both encodings. The files that the
+// same sequence leaves must be byte for byte the same whatever the page.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "common/numforms.h"
+#include "matrix/matrix.h"
+#include "tests/matrix/matrix_fixture.h"
+
+namespace vx::test {
+namespace {
+
+constexpr double THRESHOLD = 1e-30;
+
+// The dense reference: every element with a flag "stored" and its value.
+class DenseStore {
+public:
+    DenseStore(int rows, int cols) : rows_(rows), cols_(cols), value_(rows * cols, 0.0), stored_(rows * cols, 0) {}
+
+    static bool zero_argument(double x) { return std::fabs(x) < std::ldexp(1.0, -126); }
+    static double reads(double x) { return std::fabs(x) <= THRESHOLD ? 0.0 : x; }
+
+    double get(int r, int c) const { return stored_[at(r, c)] ? reads(value_[at(r, c)]) : 0.0; }
+    void put(int r, int c, double x) {
+        if (stored_[at(r, c)]) {
+            value_[at(r, c)] = zero_argument(x) ? 0.0 : x;
+        } else if (!zero_argument(x)) {
+            stored_[at(r, c)] = 1;
+            value_[at(r, c)] = x;
+        }
+    }
+    double negate(int r, int c) {
+        if (!stored_[at(r, c)]) return 0.0;
+        value_[at(r, c)] = -value_[at(r, c)];
+        return reads(value_[at(r, c)]);
+    }
+    void subtract(int r, int c, double x) {
+        if (zero_argument(x)) return;
+        if (stored_[at(r, c)]) {
+            value_[at(r, c)] = reads(value_[at(r, c)] + -x);
+        } else {
+            stored_[at(r, c)] = 1;
+            value_[at(r, c)] = -x;
+        }
+    }
+    void divide_range(int r, int c1, int c2, double d) {
+        if (zero_argument(d)) return;
+        for (int c = c1; c <= c2; ++c) {
+            if (!stored_[at(r, c)]) continue;
+            double& v = value_[at(r, c)];
+            v = std::fabs(v) <= THRESHOLD ? 0.0 : reads(v / d);
+        }
+    }
+    // Column by column, as the rule is written.
+    void update_row(int t, int s, int c1, int c2, double f) {
+        if (zero_argument(f)) return;
+        for (int c = c1; c <= c2; ++c) {
+            if (!stored_[at(s, c)]) continue;
+            const double v = value_[at(s, c)];
+            if (std::fabs(v) <= THRESHOLD) continue;
+            double w = v * f;
+            if (std::fabs(w) <= THRESHOLD) continue;
+            w = -w;
+            if (stored_[at(t, c)]) {
+                value_[at(t, c)] = reads(value_[at(t, c)] + w);
+            } else {
+                stored_[at(t, c)] = 1;
+                value_[at(t, c)] = w;
+            }
+        }
+    }
+    std::vector<std::pair<int, double>> visible(int r) const {
+        std::vector<std::pair<int, double>> out;
+        for (int c = 0; c < cols_; ++c)
+            if (stored_[at(r, c)] && std::fabs(value_[at(r, c)]) > THRESHOLD) out.emplace_back(c, value_[at(r, c)]);
+        return out;
+    }
+    int count() const {
+        int n = 0;
+        for (char s : stored_) n += s;
+        return n;
+    }
+    // VX.MAT as this matrix must leave it: laid out from the file format, the
+    // values in IEEE form or as program doubles of the system's number forms.
+    std::vector<uint8_t> file(bool ieee) const {
+        std::vector<uint8_t> f;
+        append_word(f, 0);
+        append_word(f, static_cast<uint16_t>(rows_));
+        append_word(f, static_cast<uint16_t>(cols_));
+        append_word(f, static_cast<uint16_t>(count()));
+        int n = 0;
+        append_word(f, 0);
+        for (int r = 0; r < rows_; ++r) {
+            for (int c = 0; c < cols_; ++c) n += stored_[at(r, c)];
+            append_word(f, static_cast<uint16_t>(n));
+        }
+        f.resize(f.size() + 20, 0);  // scratch slot and entry slot 0
+        for (int r = 0; r < rows_; ++r)
+            for (int c = 0; c < cols_; ++c) {
+                if (!stored_[at(r, c)]) continue;
+                append_word(f, static_cast<uint16_t>(c + 1));
+                const double v = value_[at(r, c)];
+                std::vector<uint8_t> bytes;
+                if (ieee) {
+                    bytes = ieee_bytes(v);
+                } else {
+                    const ProgramDouble p = to_program_double(v);
+                    bytes.assign(p.begin(), p.end());
+                    if (v == 0 && std::signbit(v)) bytes[6] = 0x80;  // a negated zero keeps its sign bit
+                }
+                f.insert(f.end(), bytes.begin(), bytes.end());
+            }
+        return f;
+    }
+    double magnitude(int r, int c) const { return stored_[at(r, c)] ? std::fabs(value_[at(r, c)]) : 0.0; }
+    int rows() const { return rows_; }
+    int cols() const { return cols_; }
+
+private:
+    size_t at(int r, int c) const { return static_cast<size_t>(r) * cols_ + c; }
+    int rows_, cols_;
+    std::vector<double> value_;
+    std::vector<char> stored_;
+};
+
+struct RandomCase {
+    const char* name;
+    uint8_t flag;
+    int rows;
+    int cols;
+    int operations;
+    unsigned seed;
+};
+
+class MatrixRandom : public MatrixDrive, public ::testing::WithParamInterface<RandomCase> {
+protected:
+    // Runs the sequence of `seed` with the given working memory and returns the file.
+    std::vector<uint8_t> run(uint16_t paragraphs);
+    void check_everything(const DenseStore& ref, int step);
+};
+
+void MatrixRandom::check_everything(const DenseStore& ref, int step) {
+    ASSERT_EQ(matrix_entry_count(), ref.count()) << "step " << step;
+    for (int r = 0; r < ref.rows(); ++r) {
+        for (int c = 0; c < ref.cols(); ++c) {
+            double v = -7;
+            matrix_get(static_cast<int16_t>(r), static_cast<int16_t>(c), v);
+            ASSERT_EQ(v, ref.get(r, c)) << "step " << step << " element " << r << "," << c;
+        }
+        std::vector<std::pair<int, double>> seen;
+        int16_t col = -1;
+        double v = 0;
+        for (int guard = 0; guard <= ref.cols(); ++guard) {
+            matrix_next(static_cast<int16_t>(r), col, v);
+            if (col == -1) break;
+            seen.emplace_back(col, v);
+        }
+        ASSERT_EQ(seen, ref.visible(r)) << "step " << step << " walk of row " << r;
+    }
+}
+
+std::vector<uint8_t> MatrixRandom::run(uint16_t paragraphs) {
+    const RandomCase& rc = GetParam();
+    std::filesystem::remove(store_path());
+    write_service_image(rc.flag, paragraphs);
+    EXPECT_EQ(open_store(rc.rows - 1, rc.cols - 1, THRESHOLD), 0);
+    DenseStore ref(rc.rows, rc.cols);
+    std::mt19937 rng(rc.seed);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const std::vector<double> values = {1,   -1,    2,     -3,    0.5,   -0.25, 7,     4.75,  -6.5, 0.1, 0,
+                                        1e-31, -1e-31, 1e-30, -1e-30, 2.5e-30, 3e-30, 1e-20, std::ldexp(1.0, -127)};
+    const std::vector<double> factors = {1, -1, 0.5, 2, -0.75, 0.25, 1.0 / 3, 1e-11, 0, std::ldexp(1.0, -127)};
+    const std::vector<double> divisors = {2, -4, 0.5, 3, 1, -1, 0, 1e10};
+
+    // the walk of the reference: row, its visible entries and the next index
+    bool walking = false;
+    int walk_row = 0;
+    size_t walk_index = 0;
+    std::vector<std::pair<int, double>> walk_list;
+    int16_t walk_col = -1;
+
+    for (int step = 0; step < rc.operations; ++step) {
+        const int r = pick(rc.rows);
+        const int c = pick(rc.cols);
+        const int16_t r16 = static_cast<int16_t>(r);
+        const int16_t c16 = static_cast<int16_t>(c);
+        const int kind = pick(100);
+        if (kind < 12) {
+            // matrix_next: go on with the column received, restart with -1, or another row
+            const int how = pick(4);
+            int16_t col = walking && how < 2 ? walk_col : -1;
+            const int row = walking && how < 3 ? walk_row : r;
+            if (!(walking && row == walk_row && col >= -1)) {
+                walking = true;
+                walk_row = row;
+                walk_list = ref.visible(row);
+                walk_index = 0;
+            }
+            double v = -5;
+            matrix_next(static_cast<int16_t>(row), col, v);
+            if (walk_index < walk_list.size()) {
+                EXPECT_EQ(col, walk_list[walk_index].first) << "step " << step;
+                EXPECT_EQ(v, walk_list[walk_index].second) << "step " << step;
+                ++walk_index;
+            } else {
+                EXPECT_EQ(col, -1) << "step " << step;
+                EXPECT_EQ(v, 0.0);
+                walking = false;
+            }
+            walk_col = col;
+            continue;
+        }
+        walking = false;
+        if (kind < 40) {
+            const double x = values[pick(static_cast<int>(values.size()))];
+            matrix_put(r16, c16, x);
+            ref.put(r, c, x);
+        } else if (kind < 52) {
+            double v = -9;
+            matrix_get(r16, c16, v);
+            EXPECT_EQ(v, ref.get(r, c)) << "step " << step;
+        } else if (kind < 58) {
+            double v = -9;
+            matrix_negate(r16, c16, v);
+            EXPECT_EQ(v, ref.negate(r, c)) << "step " << step;
+        } else if (kind < 68) {
+            const double x = values[pick(static_cast<int>(values.size()))];
+            matrix_subtract(r16, c16, x);
+            ref.subtract(r, c, x);
+        } else if (kind < 76) {
+            const int c2 = c + pick(rc.cols - c);
+            const double d = divisors[pick(static_cast<int>(divisors.size()))];
+            matrix_divide_range(r16, c16, static_cast<int16_t>(c2), d);
+            ref.divide_range(r, c, c2, d);
+        } else if (kind < 96) {
+            const int s = pick(rc.rows);
+            const int c2 = c + pick(rc.cols - c);
+            const double f = factors[pick(static_cast<int>(factors.size()))];
+            matrix_update_row(r16, static_cast<int16_t>(s), c16, static_cast<int16_t>(c2), f);
+            ref.update_row(r, s, c, c2, f);
+        } else if (kind < 98) {
+            matrix_close();
+            EXPECT_EQ(open_store(rc.rows - 1, rc.cols - 1, THRESHOLD), 0);
+        } else {
+            check_everything(ref, step);
+            if (::testing::Test::HasFatalFailure()) return {};
+        }
+        // keep the values in a modest range: a large element is put back to 1
+        for (int rr = 0; rr < rc.rows; ++rr)
+            for (int cc = 0; cc < rc.cols; ++cc)
+                if (ref.magnitude(rr, cc) > 1e6) {
+                    matrix_put(static_cast<int16_t>(rr), static_cast<int16_t>(cc), 1.0);
+                    ref.put(rr, cc, 1.0);
+                }
+    }
+    check_everything(ref, rc.operations);
+    EXPECT_FALSE(matrix_overflowed());
+    matrix_close();
+    const std::vector<uint8_t> bytes = store_bytes();
+    EXPECT_EQ(bytes, ref.file(rc.flag == COPROCESSOR_IEEE));
+    return bytes;
+}
+
+TEST_P(MatrixRandom, AgreesWithTheDenseReferenceAndWritesOneFileForEveryPage) {
+    // P = 2, 3, 5, 7, 31 and 6551
+    const std::vector<uint16_t> paragraphs = {2, 3, 4, 5, 20, LARGE_PAGE_PARAGRAPHS};
+    std::vector<uint8_t> first;
+    for (uint16_t p : paragraphs) {
+        SCOPED_TRACE("paragraphs " + std::to_string(p));
+        const std::vector<uint8_t> file = run(p);
+        if (HasFatalFailure()) return;
+        if (first.empty())
+            first = file;
+        else
+            EXPECT_EQ(file, first);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, MatrixRandom,
+    ::testing::Values(RandomCase{"ieee_small", COPROCESSOR_IEEE, 6, 12, 4000, 11},
+                      RandomCase{"program_small", COPROCESSOR_NONE, 6, 12, 4000, 11},
+                      RandomCase{"ieee_wide", COPROCESSOR_IEEE, 20, 40, 3000, 23},
+                      RandomCase{"program_wide", COPROCESSOR_NONE, 20, 40, 3000, 23}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vx::test

@@ -1,0 +1,166 @@
+// DOS names to host paths: drive letters, absent drives, mixed case, and
+// names that try to leave their drive.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "platform/dos_path.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void touch(const fs::path& p, const std::string& text = "x") {
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+// drive C: and D: side by side with a directory that belongs to neither, and
+// a current directory of its own.
+struct Drives : ::testing::Test {
+    fs::path top;
+    fs::path old_cwd;
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "vxpath-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        top = tmpl;
+        fs::create_directories(top / "C" / "Data");
+        fs::create_directories(top / "D");
+        fs::create_directories(top / "outside");
+        fs::create_directories(top / "cwd");
+        touch(top / "C" / "Data" / "Plan.txt");
+        touch(top / "C" / "readme");
+        touch(top / "outside" / "SECRET.TXT", "secret");
+        ::setenv("VX_DRIVE_C", (top / "C").c_str(), 1);
+        ::setenv("VX_DRIVE_D", (top / "D").c_str(), 1);
+        ::unsetenv("VX_DRIVE_E");
+        ::setenv("VX_DRIVE_F", "", 1);
+        old_cwd = fs::current_path();
+        fs::current_path(top / "cwd");
+    }
+    void TearDown() override {
+        fs::current_path(old_cwd);
+        fs::remove_all(top);
+    }
+    std::set<std::string> listing(const fs::path& dir) {
+        std::set<std::string> names;
+        for (const auto& e : fs::recursive_directory_iterator(dir)) names.insert(e.path().string());
+        return names;
+    }
+};
+
+struct PathCase {
+    const char* name;
+    const char* dos;
+    const char* host;  // below the test's top directory; nullptr when refused
+    int error;
+};
+
+const PathCase path_cases[] = {
+    {"drive_root_file", "C:\\VX.SWP", "C/VX.SWP", 0},
+    {"lower_case_drive_letter", "c:\\VX.SWP", "C/VX.SWP", 0},
+    {"second_drive", "D:\\P0007.DBS", "D/P0007.DBS", 0},
+    {"existing_file_found_ignoring_case", "C:\\DATA\\PLAN.TXT", "C/Data/Plan.txt", 0},
+    {"existing_file_lower_case_name", "C:\\data\\plan.txt", "C/Data/Plan.txt", 0},
+    {"existing_file_no_extension", "C:\\README", "C/readme", 0},
+    {"forward_slashes", "C:/DATA/Plan.TXT", "C/Data/Plan.txt", 0},
+    {"drive_relative", "C:DATA\\PLAN.TXT", "C/Data/Plan.txt", 0},
+    {"new_file_as_written", "C:\\DATA\\NEW.TXT", "C/Data/NEW.TXT", 0},
+    {"new_file_keeps_its_spelling", "C:\\Data\\New.Txt", "C/Data/New.Txt", 0},
+    {"new_directory_and_file", "C:\\NODIR\\X.TXT", "C/NODIR/X.TXT", 0},
+    {"dot_components", "C:\\.\\DATA\\.\\PLAN.TXT", "C/Data/Plan.txt", 0},
+    {"dot_dot_inside_the_drive", "C:\\DATA\\..\\VX.SWP", "C/VX.SWP", 0},
+    {"doubled_separators", "C:\\\\DATA\\\\PLAN.TXT", "C/Data/Plan.txt", 0},
+    {"trailing_blanks_ignored", "C:\\VX.SWP    ", "C/VX.SWP", 0},
+    {"current_directory", "VX-ENV.CON", "cwd/VX-ENV.CON", 0},
+    {"current_directory_subdirectory", "SUB\\A.TXT", "cwd/SUB/A.TXT", 0},
+    {"absent_drive", "E:\\VX.SWP", nullptr, 76},
+    {"drive_with_empty_variable", "F:\\VX.SWP", nullptr, 76},
+    {"no_such_drive_letter", "1:\\VX.SWP", nullptr, 76},
+    {"climbs_out_of_the_drive", "C:\\..\\outside\\SECRET.TXT", nullptr, 76},
+    {"climbs_out_after_a_directory", "C:\\DATA\\..\\..\\outside\\SECRET.TXT", nullptr, 76},
+    {"climbs_out_drive_relative", "C:..\\outside\\SECRET.TXT", nullptr, 76},
+    {"climbs_into_the_other_drive", "C:\\..\\D\\X", nullptr, 76},
+    {"climbs_out_of_the_current_directory", "..\\outside\\SECRET.TXT", nullptr, 76},
+    {"host_absolute_path", "/etc/passwd", nullptr, 76},
+    {"root_without_a_drive", "\\VX.SWP", nullptr, 76},
+    {"empty_name", "", nullptr, 64},
+    {"blank_name", "    ", nullptr, 64},
+    {"drive_only", "C:", nullptr, 64},
+    {"drive_root_only", "C:\\", nullptr, 64},
+    {"control_character", "C:\\A\x01" "B", nullptr, 64},
+};
+
+class DosPath : public Drives, public ::testing::WithParamInterface<PathCase> {};
+
+TEST_P(DosPath, MapsOrRefuses) {
+    const PathCase& c = GetParam();
+    if (c.host) {
+        const fs::path got = fs::absolute(vx::host_path(c.dos)).lexically_normal();
+        EXPECT_EQ(got, (top / c.host).lexically_normal());
+    } else {
+        try {
+            const auto p = vx::host_path(c.dos);
+            FAIL() << c.dos << " gave " << p;
+        } catch (const vx::RuntimeError& e) {
+            EXPECT_EQ(e.number, c.error) << e.detail;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, DosPath, ::testing::ValuesIn(path_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Drives, NamesThatClimbOutTouchNothingOutsideTheDrive) {
+    const auto before = listing(top);
+    for (const char* name : {"C:\\..\\outside\\SECRET.TXT", "C:\\DATA\\..\\..\\outside\\NEW.TXT",
+                             "..\\outside\\SECRET.TXT", "C:..\\outside\\SECRET.TXT"}) {
+        vx::TextWriter w;
+        EXPECT_THROW(w.create(name), vx::RuntimeError) << name;
+        vx::RecordFile r;
+        EXPECT_THROW(r.open(name, 34), vx::RuntimeError) << name;
+        EXPECT_THROW(vx::delete_file(name), vx::RuntimeError) << name;
+        EXPECT_NO_THROW(vx::delete_if_present(name)) << name;
+        EXPECT_FALSE(vx::file_exists(name)) << name;
+        EXPECT_THROW(vx::read_whole_file(name), vx::RuntimeError) << name;
+    }
+    EXPECT_EQ(listing(top), before);
+    std::ifstream in(top / "outside" / "SECRET.TXT");
+    std::string text;
+    in >> text;
+    EXPECT_EQ(text, "secret");
+}
+
+TEST_F(Drives, ANewFileIsCreatedUpperCaseAsWrittenAndFoundAgainInAnyCase) {
+    vx::TextWriter w;
+    w.create("C:\\DATA\\P0007.SSS");
+    w.write_line("7,1");
+    w.close();
+    EXPECT_TRUE(fs::exists(top / "C" / "Data" / "P0007.SSS"));
+    EXPECT_EQ(vx::read_whole_file("c:\\data\\p0007.sss"), "7,1\r\n");
+    // Written again under another spelling: the same file, not a second one.
+    w.create("C:\\data\\p0007.sss");
+    w.write_line("8,1");
+    w.close();
+    EXPECT_EQ(vx::read_whole_file("C:\\DATA\\P0007.SSS"), "8,1\r\n");
+    EXPECT_FALSE(fs::exists(top / "C" / "Data" / "p0007.sss"));
+}
+
+TEST_F(Drives, DriveRoots) {
+    EXPECT_EQ(vx::drive_root('C'), top / "C");
+    EXPECT_EQ(vx::drive_root('c'), top / "C");
+    EXPECT_EQ(vx::drive_root_number(2), top / "C");
+    EXPECT_EQ(vx::drive_root_number(3), top / "D");
+    EXPECT_FALSE(vx::drive_root('E'));
+    EXPECT_FALSE(vx::drive_root('F'));
+    EXPECT_FALSE(vx::drive_root('?'));
+    EXPECT_FALSE(vx::drive_root_number(-1));
+    EXPECT_FALSE(vx::drive_root_number(26));
+}
+
+}  // namespace

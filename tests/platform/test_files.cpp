@@ -1,0 +1,252 @@
+// Host files: records of fixed length, CR LF text files, presence, delete,
+// the registry that closes every file, the run-time error numbers, and the
+// absolute read of sector 0.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/sector.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+template <class F>
+int error_number_of(F&& f) {
+    try {
+        f();
+    } catch (const vx::RuntimeError& e) {
+        return e.number;
+    }
+    return 0;
+}
+
+struct Files : ::testing::Test {
+    fs::path c;
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "vxfiles-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        c = tmpl;
+        fs::create_directory(c / "SUB");
+        ::setenv("VX_DRIVE_C", c.c_str(), 1);
+    }
+    void TearDown() override {
+        vx::close_all_files();
+        fs::remove_all(c);
+    }
+    void put(const std::string& name, const std::string& bytes) {
+        std::ofstream(c / name, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    std::string get(const std::string& name) {
+        std::ifstream in(c / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+};
+
+std::vector<uint8_t> bytes_of(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+TEST_F(Files, PresenceIsAFileThatOpensForReadingAndItsSize) {
+    put("EMPTY", "");
+    put("FULL", "abc");
+    uint64_t size = 99;
+    EXPECT_FALSE(vx::file_size_of("C:\\MISSING", size));
+    EXPECT_EQ(size, 99u);
+    ASSERT_TRUE(vx::file_size_of("C:\\EMPTY", size));
+    EXPECT_EQ(size, 0u);  // present to open, but holds no data
+    ASSERT_TRUE(vx::file_size_of("c:\\full", size));
+    EXPECT_EQ(size, 3u);
+    EXPECT_FALSE(vx::file_size_of("C:\\SUB", size));        // a directory is no file
+    EXPECT_FALSE(vx::file_size_of("E:\\FULL", size));       // absent drive
+    EXPECT_FALSE(vx::file_size_of("C:\\..\\FULL", size));   // refused name
+    EXPECT_TRUE(vx::file_exists("C:\\FULL"));
+    EXPECT_FALSE(vx::file_exists("C:\\MISSING"));
+}
+
+TEST_F(Files, DeleteRemovesAndAMissingFileIsError53) {
+    put("GONE", "x");
+    vx::delete_file("C:\\gone");
+    EXPECT_FALSE(fs::exists(c / "GONE"));
+    EXPECT_EQ(error_number_of([] { vx::delete_file("C:\\GONE"); }), 53);
+    EXPECT_EQ(error_number_of([] { vx::delete_if_present("C:\\GONE"); }), 0);
+    EXPECT_EQ(error_number_of([] { vx::delete_file("C:\\NODIR\\GONE"); }), 53);
+}
+
+TEST_F(Files, OpeningErrorsCarryTheirNumbers) {
+    vx::RecordFile r;
+    EXPECT_EQ(error_number_of([&] { r.open_read("C:\\MISSING", 34); }), 53);
+    EXPECT_EQ(error_number_of([&] { r.open("C:\\NODIR\\X.DAT", 34); }), 76);
+    EXPECT_EQ(error_number_of([&] { r.open("C:\\SUB", 34); }), 75);
+    EXPECT_EQ(error_number_of([&] { r.open("C:\\X.DAT", 0); }), 5);
+    vx::TextWriter w;
+    EXPECT_EQ(error_number_of([&] { w.create("C:\\NODIR\\X.TXT"); }), 76);
+    EXPECT_EQ(error_number_of([&] { w.create("E:\\X.TXT"); }), 76);
+    vx::TextReader t;
+    EXPECT_EQ(error_number_of([&] { t.open("C:\\MISSING.TXT"); }), 53);
+    EXPECT_EQ(error_number_of([] { vx::read_whole_file("C:\\SUB"); }), 75);
+    EXPECT_FALSE(fs::exists(c / "NODIR"));
+}
+
+TEST_F(Files, RecordsAreNumberedFromOneAndAGapReadsAsZeros) {
+    vx::RecordFile f;
+    f.open("C:\\VX.SWP", 4);
+    f.write_record(1, bytes_of("AAAA"));
+    f.write_record(3, bytes_of("CCCCCC"));  // cut to the record length
+    f.write_record(4, bytes_of("D"));        // filled with zero bytes
+    EXPECT_EQ(f.record_count(), 4);
+    EXPECT_EQ(f.read_record(2), std::vector<uint8_t>(4, 0));
+    EXPECT_EQ(f.read_record(3), bytes_of("CCCC"));
+    f.close();
+    EXPECT_EQ(get("VX.SWP"), std::string("AAAA\0\0\0\0CCCCD\0\0\0", 16));
+}
+
+TEST_F(Files, AShortLastRecordAndRecordsBeyondTheEnd) {
+    put("REC.DAT", std::string("0123456789") + "abc");  // record 2 of 10 bytes holds only 3
+    vx::RecordFile f;
+    f.open_read("C:\\REC.DAT", 10);
+    EXPECT_EQ(f.record_count(), 2);
+    std::vector<uint8_t> rec(10, 0xEE);
+    EXPECT_TRUE(f.read_record(2, rec));
+    EXPECT_EQ(rec, bytes_of(std::string("abc\0\0\0\0\0\0\0", 10)));
+    std::fill(rec.begin(), rec.end(), 0xEE);
+    EXPECT_FALSE(f.read_record(3, rec));
+    EXPECT_EQ(rec, std::vector<uint8_t>(10, 0));
+    EXPECT_FALSE(f.read_record(1000, rec));
+    EXPECT_EQ(error_number_of([&] { f.read_record(0, rec); }), 5);
+    EXPECT_EQ(error_number_of([&] { f.write_record(-1, rec); }), 5);
+    // Opened for reading only: writing fails and the file stays as it was.
+    EXPECT_NE(error_number_of([&] { f.write_record(1, rec); }), 0);
+    f.close();
+    EXPECT_EQ(get("REC.DAT"), "0123456789abc");
+}
+
+TEST_F(Files, OpeningForRandomAccessCreatesAndKeepsTheContents) {
+    put("KEEP.DAT", "ABCDEFGH");
+    vx::RecordFile f;
+    f.open("C:\\KEEP.DAT", 4);
+    f.write_record(2, bytes_of("efgh"));
+    f.open("C:\\NEW.DAT", 4);  // reopening closes the first one
+    EXPECT_EQ(vx::open_file_count(), 1);
+    f.close();
+    EXPECT_EQ(get("KEEP.DAT"), "ABCDefgh");
+    EXPECT_TRUE(fs::exists(c / "NEW.DAT"));
+}
+
+TEST_F(Files, TextWriterWritesCrLfLinesAndCreateReplaces) {
+    put("VX.SC3", "an old and much longer report\r\n");
+    vx::TextWriter w;
+    w.create("C:\\VX.SC3");
+    w.write_line("first");
+    w.write("se");
+    w.write_line("cond");
+    w.write_line("");
+    w.close();
+    EXPECT_EQ(get("VX.SC3"), "first\r\nsecond\r\n\r\n");
+    w.append("C:\\VX.SC3");
+    w.write_line("third");
+    w.close();
+    EXPECT_EQ(get("VX.SC3"), "first\r\nsecond\r\n\r\nthird\r\n");
+    w.append("C:\\FRESH.TXT");  // append creates a missing file
+    w.write_line("x");
+    w.close();
+    EXPECT_EQ(get("FRESH.TXT"), "x\r\n");
+}
+
+TEST_F(Files, TextReaderSplitsLinesAtCrLfOrLf) {
+    put("IN.TXT", "one\r\ntwo\nthree\r\n\r\nlast");
+    vx::TextReader r;
+    r.open("C:\\IN.TXT");
+    std::vector<std::string> lines;
+    while (auto line = r.read_line()) lines.push_back(*line);
+    EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "three", "", "last"}));
+    EXPECT_TRUE(r.at_end());
+    EXPECT_FALSE(r.read_line());
+}
+
+TEST_F(Files, TextReaderCanStopAtThe1AhByte) {
+    put("IN.TXT", "one\r\n\x1A\r\nafter\r\n");
+    vx::TextReader whole;
+    whole.open("C:\\IN.TXT");
+    EXPECT_EQ(whole.contents(), "one\r\n\x1A\r\nafter\r\n");
+    vx::TextReader cut;
+    cut.open("C:\\IN.TXT", true);
+    EXPECT_EQ(cut.read_line(), "one");
+    EXPECT_FALSE(cut.read_line());
+}
+
+TEST_F(Files, CloseAllFilesClosesEveryFileOfTheLayer) {
+    vx::RecordFile r;
+    r.open("C:\\A.DAT", 8);
+    vx::TextWriter t;
+    t.create("C:\\B.TXT");
+    vx::BinaryFile b;
+    ASSERT_TRUE(b.open("C:\\C.BIN", true));
+    vx::BinaryFile missing;
+    EXPECT_FALSE(missing.open("C:\\NOT.BIN", false));
+    EXPECT_EQ(vx::open_file_count(), 3);
+    vx::close_all_files();
+    EXPECT_EQ(vx::open_file_count(), 0);
+    EXPECT_FALSE(r.is_open());
+    EXPECT_FALSE(t.is_open());
+    EXPECT_FALSE(b.is_open());
+    EXPECT_EQ(error_number_of([&] { t.write_line("late"); }), 52);
+    EXPECT_EQ(error_number_of([&] { r.read_record(1); }), 52);
+}
+
+TEST_F(Files, AMovedFileStaysInTheRegistry) {
+    vx::TextWriter a;
+    a.create("C:\\A.TXT");
+    vx::TextWriter b(std::move(a));
+    EXPECT_EQ(vx::open_file_count(), 1);
+    vx::close_all_files();
+    EXPECT_FALSE(b.is_open());
+}
+
+TEST_F(Files, APipeInTheWayIsNoFileAndNeverWaitedFor) {
+    ASSERT_EQ(::mkfifo((c / "PIPE").c_str(), 0600), 0);
+    uint64_t size = 0;
+    EXPECT_FALSE(vx::file_size_of("C:\\PIPE", size));
+    vx::RecordFile r;
+    EXPECT_EQ(error_number_of([&] { r.open_read("C:\\PIPE", 34); }), 75);
+    EXPECT_EQ(error_number_of([] { vx::read_whole_file("C:\\PIPE"); }), 75);
+    vx::TextWriter w;
+    EXPECT_EQ(error_number_of([&] { w.create("C:\\PIPE"); }), 75);
+    EXPECT_EQ(vx::open_file_count(), 0);
+}
+
+TEST(ErrorNumbers, FollowTheHostsReasons) {
+    const std::pair<int, int> cases[] = {
+        {ENOENT, 53}, {ENOTDIR, 76}, {ENOSPC, 61}, {EACCES, 75}, {EROFS, 75},
+        {EISDIR, 75}, {ENAMETOOLONG, 64}, {EBADF, 52}, {EIO, 57},
+    };
+    for (const auto& [err, number] : cases) EXPECT_EQ(vx::error_number_for_errno(err), number) << err;
+}
+
+TEST_F(Files, SectorZeroIsTheFirstHalfOfTheServiceImage) {
+    std::string image(1024, '\0');
+    for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(i * 7);
+    image[0x200] = '\xFD';
+    EXPECT_FALSE(vx::read_service_image(2));  // missing
+    put("VXSVC.IMG", image.substr(0, 1023));
+    EXPECT_FALSE(vx::read_service_image(2));  // short
+    EXPECT_FALSE(vx::read_sector0(2));
+    put("VXSVC.IMG", image);
+    const auto got = vx::read_service_image(2);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(std::string(got->begin(), got->end()), image);
+    const auto sector = vx::read_sector0(2);
+    ASSERT_TRUE(sector);
+    EXPECT_EQ(std::string(sector->begin(), sector->end()), image.substr(0, 512));
+    EXPECT_FALSE(vx::read_service_image(4));  // E: is absent
+    EXPECT_EQ(vx::open_file_count(), 0);
+}
+
+}  // namespace
