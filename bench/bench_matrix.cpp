@@ -151,16 +151,28 @@ void BM_DivideRange(benchmark::State& state) {
     vx::matrix_close();
 }
 
-// The 100 x 300 tableau: about a fifth of its elements, a full pivot row and
-// column so that the pivot fills in every row it touches.
+// The 100 x 300 tableau, in two kinds (the first argument):
+//   0 "fill-in": a fifth of its elements, a full pivot row and column, so that
+//     the pivot fills in every row (about 6,300 entries become 30,000: five
+//     large pages, and every row update ripples through the later ones);
+//   1 "sparse": a twentieth of its elements and a full pivot column (about
+//     1,600 entries become 3,000: one large page holds them all).
 constexpr int TABLEAU_ROWS = 100;
 constexpr int TABLEAU_COLS = 300;
 constexpr int PIVOT_ROW = 37;
 constexpr int PIVOT_COL = 111;
 
-double tableau_value(int r, int c, std::mt19937& rng) {
-    if (r == PIVOT_ROW || c == PIVOT_COL || rng() % 5 == 0) return 1.0 + (rng() % 1000) / 250.0;
+double tableau_value(int kind, int r, int c, std::mt19937& rng) {
+    const unsigned one_in = kind == 0 ? 5 : 20;
+    const bool full_row = kind == 0 && r == PIVOT_ROW;
+    if (full_row || c == PIVOT_COL || rng() % one_in == 0) return 1.0 + (rng() % 1000) / 250.0;
     return 0.0;
+}
+
+void tableau_label(benchmark::State& state) {
+    state.SetLabel(std::string(state.range(0) == 0 ? "fill-in" : "sparse") +
+                   (state.range(1) == 0 ? "" : state.range(1) == SMALL_PAGE ? " P=101" : " P=6551") +
+                   (state.range(1) == 0 ? "" : state.range(2) == 1 ? " ieee" : " program"));
 }
 
 // One pivot: divide the pivot row by the pivot element, then take the right
@@ -189,7 +201,7 @@ void BM_PivotStore(benchmark::State& state) {
         std::mt19937 rng(3);
         for (int r = 0; r < TABLEAU_ROWS; ++r)
             for (int c = 0; c < TABLEAU_COLS; ++c) {
-                const double v = tableau_value(r, c, rng);
+                const double v = tableau_value(static_cast<int>(state.range(0)), r, c, rng);
                 if (v != 0) put(r, c, v);
             }
         state.ResumeTiming();
@@ -200,7 +212,7 @@ void BM_PivotStore(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["entries"] = static_cast<double>(entries);
-    label(state);
+    tableau_label(state);
 }
 
 void BM_PivotDense(benchmark::State& state) {
@@ -209,7 +221,7 @@ void BM_PivotDense(benchmark::State& state) {
         state.PauseTiming();
         std::mt19937 rng(3);
         for (int r = 0; r < TABLEAU_ROWS; ++r)
-            for (int c = 0; c < TABLEAU_COLS; ++c) a[static_cast<size_t>(r) * TABLEAU_COLS + c] = tableau_value(r, c, rng);
+            for (int c = 0; c < TABLEAU_COLS; ++c) a[static_cast<size_t>(r) * TABLEAU_COLS + c] = tableau_value(static_cast<int>(state.range(0)), r, c, rng);
         state.ResumeTiming();
         double* pr = &a[static_cast<size_t>(PIVOT_ROW) * TABLEAU_COLS];
         const double p = pr[PIVOT_COL];
@@ -224,6 +236,7 @@ void BM_PivotDense(benchmark::State& state) {
         benchmark::DoNotOptimize(a.data());
         benchmark::ClobberMemory();
     }
+    tableau_label(state);
 }
 
 void row_cases(benchmark::internal::Benchmark* b) {
@@ -233,8 +246,9 @@ void row_cases(benchmark::internal::Benchmark* b) {
 }
 
 void pivot_cases(benchmark::internal::Benchmark* b) {
-    for (int pages : {SMALL_PAGE, LARGE_PAGE})
-        for (int flag : {1, 0}) b->Args({0, pages, flag});
+    for (int kind : {0, 1})
+        for (int pages : {SMALL_PAGE, LARGE_PAGE})
+            for (int flag : {1, 0}) b->Args({kind, pages, flag});
 }
 
 }  // namespace
@@ -245,6 +259,6 @@ BENCHMARK(BM_NextWalk)->Apply(row_cases);
 BENCHMARK(BM_UpdateRow)->Apply(row_cases);
 BENCHMARK(BM_DivideRange)->Apply(row_cases);
 BENCHMARK(BM_PivotStore)->Apply(pivot_cases)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PivotDense)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PivotDense)->Args({0, 0, 0})->Args({1, 0, 0})->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

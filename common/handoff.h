@@ -3,10 +3,13 @@
 // environment variable VX_HANDOFF (platform/process.h).
 //
 //   sender: start_program(name)
-//     close every file -> encode the record -> write VX.HND in the root of the
-//     home drive (the current directory when the record names no present
-//     home drive) -> set VX_HANDOFF -> exec name
-//     exec impossible -> delete VX.HND, drop VX_HANDOFF, run-time error 53
+//     close every file -> check that the record encodes (a real beyond the
+//     program single is error 6) -> find the program (none: error 53, nothing
+//     else has happened) -> shutdown hooks (screen state saved, terminal
+//     restored), close every file -> encode the record and write VX.HND in
+//     the root of the home drive (the current directory when the record names
+//     no present home drive) -> set VX_HANDOFF -> exec name
+//     exec failed -> delete VX.HND, drop VX_HANDOFF, run-time error 53
 //   receiver: run_program -> receive_handoff
 //     no VX_HANDOFF         -> every number 0, every text empty
 //     VX_HANDOFF, file good -> the record exactly as the sender left it

@@ -1,6 +1,8 @@
 #include "common/listfile.h"
 
 #include <cctype>
+#include <charconv>
+#include <system_error>
 #include <cmath>
 #include <cstdlib>
 
@@ -129,9 +131,18 @@ static std::string decimal_prefix(std::string_view item) {
 double ListReader::read_double() {
     bool quoted = false;
     const std::string item = raw_item(quoted);
-    const std::string number = decimal_prefix(item);
-    const double v = std::strtod(number.c_str(), nullptr);
-    if (!std::isfinite(v)) raise_error(ERR_OVERFLOW, "number item beyond range: " + item);
+    std::string number = decimal_prefix(item);
+    if (number[0] == '+') number.erase(0, 1);
+    // from_chars knows no locale: the point is a point whatever the settings.
+    double v = 0.0;
+    const auto res = std::from_chars(number.data(), number.data() + number.size(), v);
+    if (res.ec == std::errc::result_out_of_range) {
+        // Too large for a double is an overflow; too small is zero.
+        const size_t e_at = number.find('E');
+        const bool large = e_at == std::string::npos || number[e_at + 1] != '-';
+        if (large) raise_error(ERR_OVERFLOW, "number item beyond range: " + item);
+        return 0.0;
+    }
     return v;
 }
 

@@ -1,8 +1,9 @@
 // The general numeric text form.
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "common/numforms.h"
 #include "platform/errors.h"
@@ -30,15 +31,20 @@ Digits decimal_digits(double magnitude, NumberKind kind) {
     }
     if (magnitude == 0) return {"0", 0};
     const int significant = kind == NumberKind::single ? 7 : 16;
+    // Rounded to `significant` digits, as d.dddddde[+-]XX; to_chars knows no
+    // locale, so the point is a point whatever the terminal's settings.
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*e", significant - 1, magnitude);
-    // buf = d.dddddde[+-]XX
+    const auto res = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, significant - 1);
+    const std::string_view text(buf, static_cast<size_t>(res.ptr - buf));
+    const size_t e_at = text.find('e');
     std::string d;
-    const char* p = buf;
-    for (; *p && *p != 'e'; ++p) {
-        if (*p != '.') d += *p;
+    for (char c : text.substr(0, e_at)) {
+        if (c != '.') d += c;
     }
-    const int exp10 = std::atoi(p + 1);
+    int exp10 = 0;
+    std::string_view exponent = text.substr(e_at + 1);
+    if (!exponent.empty() && exponent[0] == '+') exponent.remove_prefix(1);
+    std::from_chars(exponent.data(), exponent.data() + exponent.size(), exp10);
     while (d.size() > 1 && d.back() == '0') d.pop_back();
     const int k = static_cast<int>(d.size());
     return {d, exp10 - (k - 1)};

@@ -64,8 +64,12 @@ int run_program(std::string_view name, int argc, char** argv, void (*steps)()) {
 
 void start_program(std::string_view name) {
     close_all_files();
-    const std::vector<uint8_t> bytes = encode_run_state(run);
-    exec_with_handoff(name, handoff_file_name(run), bytes);
+    // A real beyond the program single's range is error 6 here, while the
+    // program still has its screens for the error trap.
+    (void)encode_run_state(run);
+    // The record crosses as it stands once the shutdown hooks have run (the
+    // screen service saves its state there), just before the exec.
+    exec_with_handoff(name, handoff_file_name(run), [] { return encode_run_state(run); });
     // Still here: the program could not be started.
     raise_error(ERR_FILE_NOT_FOUND, "cannot start program " + std::string(name));
 }

@@ -4,8 +4,7 @@
 // its meaning and value codes.
 //
 // Field order is the hand-off order: for_each_field() walks the fields in
-// declaration order, and the hand-off file, the swap-file code and `vx dump`
-// all go through it.
+// declaration order, and the hand-off file and `vx dump` go through it.
 #pragma once
 
 #include <array>

@@ -30,7 +30,8 @@ Slot decode_slot(const uint8_t* p) {
 // reads as zero bytes.
 void read_slots(Store& s, int first, int count) {
     const size_t bytes = static_cast<size_t>(count) * MATRIX_SLOT_SIZE;
-    s.transfer.assign(bytes, 0);
+    s.transfer.resize(bytes);
+    std::fill(s.transfer.begin(), s.transfer.end(), uint8_t{0});
     try {
         s.file.read_at(matrix_slot_offset(s.rows, first), std::span<uint8_t>(s.transfer.data(), bytes));
     } catch (const RuntimeError&) {
@@ -40,11 +41,10 @@ void read_slots(Store& s, int first, int count) {
     ++s.page_reads;
 }
 
-// Writes the first `count` slots of s.transfer to slot `first` on.
-void write_slots(Store& s, int first, int count) {
-    const size_t bytes = static_cast<size_t>(count) * MATRIX_SLOT_SIZE;
+// Writes whole slots from slot `first` on.
+void write_bytes(Store& s, int first, std::span<const uint8_t> bytes) {
     try {
-        s.file.write_at(matrix_slot_offset(s.rows, first), std::span<const uint8_t>(s.transfer.data(), bytes));
+        s.file.write_at(matrix_slot_offset(s.rows, first), bytes);
     } catch (const RuntimeError&) {
         s.io_failed = true;
         throw;
@@ -67,7 +67,7 @@ void write_back(Store& s) {
         for (int i = s.first_slot == 0 ? 1 : 0; i < used; ++i)
             encode_slot(&s.transfer[static_cast<size_t>(i) * MATRIX_SLOT_SIZE],
                         Slot{s.page_column[i], s.page_value[i]});
-        write_slots(s, s.first_slot, used);
+        write_bytes(s, s.first_slot, s.transfer);
     }
     s.page_modified = false;
 }
@@ -132,34 +132,39 @@ void splice(Store& s, int k, int a, int b, const Slot* slots, int count) {
         }
     } else {
         // The page overflows. The new slots and the entries behind the range
-        // form one stream that fills this page from the insertion point and then
-        // every later page in turn; what a page cannot hold is carried over.
-        std::vector<Slot>& carry = s.carry;
-        carry.assign(slots, slots + count);
-        for (int e = b + 1; e <= std::min(n_old, s.last_slot); ++e)
-            carry.push_back(Slot{s.page_column[e - s.first_slot], s.page_value[e - s.first_slot]});
-        size_t head = 0;
-        for (int e = a; e <= s.last_slot; ++e, ++head) {
-            s.page_column[e - s.first_slot] = carry[head].column;
-            s.page_value[e - s.first_slot] = carry[head].value;
+        // form one stream of slots that fills this page from the insertion point
+        // and then every later page in turn; what a page cannot hold is carried
+        // over to the next.
+        std::vector<uint8_t>& carry = s.carry;
+        const int behind = std::max(0, std::min(n_old, s.last_slot) - b);
+        carry.assign(static_cast<size_t>(count + behind) * MATRIX_SLOT_SIZE, 0);
+        for (int i = 0; i < count; ++i) encode_slot(&carry[static_cast<size_t>(i) * MATRIX_SLOT_SIZE], slots[i]);
+        for (int j = 0; j < behind; ++j) {
+            const int from = b + 1 + j - s.first_slot;
+            encode_slot(&carry[static_cast<size_t>(count + j) * MATRIX_SLOT_SIZE],
+                        Slot{s.page_column[from], s.page_value[from]});
         }
+        const int here = s.last_slot - a + 1;  // slots of this page from the insertion point
+        for (int j = 0; j < here; ++j) {
+            const Slot slot = decode_slot(&carry[static_cast<size_t>(j) * MATRIX_SLOT_SIZE]);
+            s.page_column[at + j] = slot.column;
+            s.page_value[at + j] = slot.value;
+        }
+        carry.erase(carry.begin(), carry.begin() + static_cast<long>(here) * MATRIX_SLOT_SIZE);
         // ripple through the later pages, straight from file to file
         for (int page = s.current_page + 1; page * capacity <= n_new; ++page) {
             const int first = page * capacity;
             const int old_used = std::clamp(n_old - first + 1, 0, capacity);
-            if (old_used > 0) {
+            // slots of this page still within the replaced range are dropped
+            const int skip = std::clamp(b - first + 1, 0, old_used);
+            if (old_used > skip) {
                 read_slots(s, first, old_used);
-                for (int j = 0; j < old_used; ++j)
-                    if (first + j > b)
-                        carry.push_back(decode_slot(&s.transfer[static_cast<size_t>(j) * MATRIX_SLOT_SIZE]));
+                carry.insert(carry.end(), s.transfer.begin() + static_cast<long>(skip) * MATRIX_SLOT_SIZE,
+                             s.transfer.end());
             }
-            carry.erase(carry.begin(), carry.begin() + static_cast<long>(head));
-            head = 0;
             const int new_used = std::min(capacity, n_new - first + 1);
-            s.transfer.assign(static_cast<size_t>(new_used) * MATRIX_SLOT_SIZE, 0);
-            for (int j = 0; j < new_used; ++j, ++head)
-                encode_slot(&s.transfer[static_cast<size_t>(j) * MATRIX_SLOT_SIZE], carry[head]);
-            write_slots(s, first, new_used);
+            write_bytes(s, first, std::span<const uint8_t>(carry.data(), static_cast<size_t>(new_used) * MATRIX_SLOT_SIZE));
+            carry.erase(carry.begin(), carry.begin() + static_cast<long>(new_used) * MATRIX_SLOT_SIZE);
         }
     }
     s.entries = n_new;

@@ -101,6 +101,7 @@ void matrix_open(const int16_t& drive, const std::string& file_name, const doubl
     if (s.is_open) matrix_close();
     s.overflowed = false;
     s.io_failed = false;
+    s.source_copy_row = -1;
     s.page_reads = s.page_writes = 0;
     end_walk(s);
 
@@ -171,6 +172,7 @@ void matrix_close() {
     end_walk(s);
     if (!s.is_open) return;
     s.is_open = false;
+    s.source_copy_row = -1;
     if (s.io_failed || !s.file.is_open()) {
         // after a failed transfer the entries in memory cannot be trusted to
         // fit the file; the header stays as it was, and the next open refuses
@@ -209,6 +211,7 @@ void matrix_put(const int16_t& row, const int16_t& col, const double& value) {
     const Argument arg = take_in(s, value);
     const int k = row + 1;
     const int c = col + 1;
+    row_changed(s, k);
     const int e = row_lower_bound(s, k, c);
     if (e <= s.row_table[k]) {
         const int i = slot_index(s, e);
@@ -232,6 +235,7 @@ void matrix_negate(const int16_t& row, const int16_t& col, double& value) {
     if (e > s.row_table[k]) return;
     const int i = slot_index(s, e);
     if (s.page_column[i] != c) return;
+    row_changed(s, k);
     s.page_value[i] ^= s.sign_mask;
     s.page_modified = true;
     value = give_out(s, s.page_value[i]);
@@ -284,6 +288,7 @@ void matrix_subtract(const int16_t& row, const int16_t& col, const double& value
     const uint64_t negated = arg.stored ^ s.sign_mask;
     const int k = row + 1;
     const int c = col + 1;
+    row_changed(s, k);
     const int e = row_lower_bound(s, k, c);
     if (e <= s.row_table[k]) {
         const int i = slot_index(s, e);
@@ -306,6 +311,7 @@ void matrix_divide_range(const int16_t& row, const int16_t& first_col, const int
     const double d = decode(s, arg.stored);
     const int k = row + 1;
     const int c_last = last_col + 1;
+    row_changed(s, k);
     // one pass over the row's entries in the range
     for (int e = row_lower_bound(s, k, first_col + 1); e <= s.row_table[k]; ++e) {
         const int i = slot_index(s, e);
@@ -334,19 +340,27 @@ void matrix_update_row(const int16_t& target_row, const int16_t& source_row, con
     const double f = decode(s, arg.stored);
     const int c_last = last_col + 1;
 
+    // the source row's entries, from its copy when it has one (note 7)
+    const int ks = source_row + 1;
+    if (s.source_copy_row != ks) {
+        s.source_copy.clear();
+        for (int e = s.row_table[ks - 1] + 1; e <= s.row_table[ks]; ++e) {
+            const int i = slot_index(s, e);
+            s.source_copy.push_back(Slot{s.page_column[i], s.page_value[i]});
+        }
+        s.source_copy_row = ks;
+    }
     // the source terms -(v x factor) that pass the zero threshold, by column
     std::vector<Slot>& terms = s.terms;
     terms.clear();
-    const int ks = source_row + 1;
-    for (int e = row_lower_bound(s, ks, first_col + 1); e <= s.row_table[ks]; ++e) {
-        const int i = slot_index(s, e);
-        const uint16_t c = s.page_column[i];
-        if (c > c_last) break;
-        const uint64_t v = s.page_value[i];
+    auto from = std::lower_bound(s.source_copy.begin(), s.source_copy.end(), first_col + 1,
+                                 [](const Slot& slot, int column) { return slot.column < column; });
+    for (; from != s.source_copy.end() && from->column <= c_last; ++from) {
+        const uint64_t v = from->value;
         if (at_or_below_threshold(s, v)) continue;
         const uint64_t w = encode(s, decode(s, v) * f);
         if (at_or_below_threshold(s, w)) continue;
-        terms.push_back(Slot{c, w ^ s.sign_mask});
+        terms.push_back(Slot{from->column, w ^ s.sign_mask});
     }
     if (terms.empty()) return;
 
@@ -354,6 +368,7 @@ void matrix_update_row(const int16_t& target_row, const int16_t& source_row, con
     std::vector<Slot>& merged = s.merged;
     merged.clear();
     const int kt = target_row + 1;
+    row_changed(s, kt);
     const int t_last = s.row_table[kt];
     const int a = row_lower_bound(s, kt, terms.front().column);
     int e = a;

@@ -23,15 +23,20 @@
 //  6. An insertion that no longer fits its page ripples through every later
 //     page: each is read from the file and written back shifted by the entries
 //     carried over from the page before (the scratch slot of the original
-//     layout, here a carry list), until nothing is carried.
-//  7. Walk. Between two matrix_next calls of one row the walk keeps the row, the
+//     layout, here a carry of slots), until nothing is carried.
+//  7. Source copy. A row update keeps a copy of its source row's entries
+//     (column and value) so that the next update from the same row needs no
+//     page transfer. The copy is dropped by every routine that stores into that
+//     row, and by open and close; insertions into other rows move entry numbers
+//     but never change a row's contents, so the copy stays true.
+//  8. Walk. Between two matrix_next calls of one row the walk keeps the row, the
 //     cursor (last entry number visited) and the walk end (the row's last entry
 //     number). Every other routine ends the walk. `same page walk` is set once
 //     the rest of the row lies in the current page, so the walk needs no checks.
-//  8. Bound. N never exceeds MATRIX_ENTRY_LIMIT (32767: entry numbers are 16-bit
+//  9. Bound. N never exceeds MATRIX_ENTRY_LIMIT (32767: entry numbers are 16-bit
 //     signed words). An insertion beyond it is refused, nothing is changed, and
 //     the sticky `overflowed` flag is raised until the next open.
-//  9. Encodings. Values in memory and on the file are value bits (value_codec.h)
+// 10. Encodings. Values in memory and on the file are value bits (value_codec.h)
 //     in the store's encoding: IEEE double when the coprocessor flag of the
 //     drive's sector 0 is 1, else program double. The zero threshold is held in
 //     the same encoding; a value whose magnitude bits are at or below it reads 0.
@@ -57,7 +62,7 @@ enum class Encoding {
     program,  // any other flag: program doubles
 };
 
-// One entry slot in a carry list or a merge.
+// One entry slot of a row copy or a merge.
 struct Slot {
     uint16_t column;  // column number 1..C
     uint64_t value;   // value bits, store's encoding
@@ -96,7 +101,9 @@ struct Store {
 
     // Working lists, kept to spare allocations in the row operations.
     std::vector<uint8_t> transfer;  // bytes of one page transfer
-    std::vector<Slot> carry;        // entries carried through a ripple
+    std::vector<uint8_t> carry;     // entry slots (10 bytes each) carried through a ripple
+    int source_copy_row = -1;       // row number whose entries source_copy holds, or -1 (note 7)
+    std::vector<Slot> source_copy;  // that row's entries in column order
     std::vector<Slot> terms;        // source terms of a row update
     std::vector<Slot> merged;       // new contents of a target range
 };
@@ -123,6 +130,11 @@ int row_lower_bound(Store& s, int k, int column);
 // later pages as needed, and N and the row table grow. The caller has checked
 // the bound.
 void splice(Store& s, int k, int a, int b, const Slot* slots, int count);
+
+// Drops the source copy when it is of row number k (note 7).
+inline void row_changed(Store& s, int k) {
+    if (s.source_copy_row == k) s.source_copy_row = -1;
+}
 
 // The encoding-dependent pieces.
 inline bool at_or_below_threshold(const Store& s, uint64_t v) { return (v & ~s.sign_mask) <= s.zero_threshold; }

@@ -50,7 +50,10 @@ DisplayBackend choose_backend() {
     return both_terminals ? DisplayBackend::terminal : DisplayBackend::none;
 }
 
-void take_terminal() {
+}  // namespace
+
+void console_hold_terminal() {
+    console_start();
     ConsoleState& s = state();
     if (s.backend != DisplayBackend::terminal) return;
     if (!s.hook_registered) {
@@ -62,8 +65,6 @@ void take_terminal() {
     }
     terminal_open();
 }
-
-}  // namespace
 
 void console_start() {
     ConsoleState& s = state();
@@ -87,7 +88,7 @@ void console_refresh() {
     console_start();
     ConsoleState& s = state();
     if (s.backend != DisplayBackend::terminal) return;
-    take_terminal();
+    console_hold_terminal();
     terminal_draw(s.cells, s.border, s.cursor_row, s.cursor_column, s.cursor_visible);
 }
 

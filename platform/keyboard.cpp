@@ -7,6 +7,7 @@
 //   none      no script and no terminal: the end of input at once
 // With a script, a shutdown hook writes what is left of it back into VX_KEYS,
 // so the program started next continues the script where this one stopped.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -28,7 +29,7 @@ enum class Source { script, terminal, none };
 
 // How long the bytes of one key may lag behind its first byte; after that a
 // lone Escape is the Escape key.
-constexpr double SEQUENCE_PAUSE_SECONDS = 0.05;
+constexpr double SEQUENCE_PAUSE_SECONDS = 0.1;
 // A wait for a key wakes this often to look at the window size.
 constexpr int WAIT_SLICE_MS = 200;
 
@@ -36,6 +37,7 @@ struct KeyboardState {
     bool started = false;
     Source source = Source::none;
     std::deque<Key> script;            // the keys of the script not yet taken
+    std::deque<Key> returned;          // keys given back, taken before any other
     bool hook_registered = false;      // the pass-on hook will run at hand-off
     std::vector<KeySequence> table;    // the terminal's key sequences
     std::string pending;               // bytes of a key not yet complete
@@ -50,7 +52,8 @@ KeyboardState& kb() {
 void pass_on_script() {
     KeyboardState& s = kb();
     s.hook_registered = false;
-    const std::vector<Key> left(s.script.begin(), s.script.end());
+    std::vector<Key> left(s.returned.begin(), s.returned.end());
+    left.insert(left.end(), s.script.begin(), s.script.end());
     ::setenv("VX_KEYS", format_key_script(left).c_str(), 1);
 }
 
@@ -86,7 +89,7 @@ bool decode_pending(Key& key, bool paused) {
 // (0 = not at all). False when none came.
 bool terminal_key(Key& key, int timeout_ms) {
     KeyboardState& s = kb();
-    terminal_open();
+    console_hold_terminal();
     for (;;) {
         if (decode_pending(key, false)) return true;
         const bool waiting_for_rest = !s.pending.empty();
@@ -137,9 +140,21 @@ void keyboard_start() {
     s.source = Source::none;
 }
 
+void key_unread(const Key& key) {
+    if (key.end_of_input) return;
+    KeyboardState& s = kb();
+    s.returned.push_back(key);
+    watch_script();
+}
+
 bool key_poll(Key& key) {
     keyboard_start();
     KeyboardState& s = kb();
+    if (!s.returned.empty()) {
+        key = s.returned.front();
+        s.returned.pop_front();
+        return true;
+    }
     switch (s.source) {
     case Source::script:
         if (s.script.empty()) return false;
@@ -160,6 +175,11 @@ Key key_wait() {
     keyboard_start();
     KeyboardState& s = kb();
     Key key;
+    if (!s.returned.empty()) {
+        key = s.returned.front();
+        s.returned.pop_front();
+        return key;
+    }
     switch (s.source) {
     case Source::script:
         if (key_poll(key)) return key;

@@ -45,6 +45,11 @@ void keyboard_start();
 bool key_poll(Key& key);
 // Waits for a key (returns at once with end_of_input at the end of input).
 Key key_wait();
+// Gives a key back: the next key_poll or key_wait takes it again, before any
+// newer key (keys given back in turn come back in the same order). A check
+// point uses it for the keys that are not for the operator services, so that
+// they wait for the program's own input.
+void key_unread(const Key& key);
 // Keyboard shift state (Caps Lock = 40h); a terminal cannot show it: 0.
 int shift_state();
 // Line input with editing, echoed on the console at (row, column) in attr,

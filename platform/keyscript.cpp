@@ -11,7 +11,7 @@ namespace vx {
 namespace {
 
 struct NamedKey {
-    const char* name;
+    std::string name;
     Key key;
 };
 
@@ -30,16 +30,10 @@ const std::vector<NamedKey>& named_keys() {
             {"ALT-0", {SCAN_ALT_0, 0}},
         };
         for (char d = '1'; d <= '9'; ++d) {
-            static std::string names[9];
-            std::string& n = names[d - '1'];
-            n = std::string("ALT-") + d;
-            t.push_back({n.c_str(), {static_cast<uint8_t>(SCAN_ALT_1 + (d - '1')), 0}});
+            t.push_back({std::string("ALT-") + d, {static_cast<uint8_t>(SCAN_ALT_1 + (d - '1')), 0}});
         }
         for (char c = 'A'; c <= 'Z'; ++c) {
-            static std::string names[26];
-            std::string& n = names[c - 'A'];
-            n = std::string("ALT-") + c;
-            t.push_back({n.c_str(), {scan_of_character(static_cast<uint8_t>(c - 'A' + 'a')), 0}});
+            t.push_back({std::string("ALT-") + c, {scan_of_character(static_cast<uint8_t>(c - 'A' + 'a')), 0}});
         }
         return t;
     }();

@@ -68,38 +68,55 @@ std::string executable_directory() {
     return self.parent_path().string();
 }
 
-void exec_program(std::string_view name) {
-    if (!is_bare_name(name)) return;
+namespace {
+
+// The program file of `name`: in the current directory, or else beside the
+// running executable; empty when there is none.
+fs::path find_program(std::string_view name) {
+    if (!is_bare_name(name)) return {};
     std::error_code ec;
     const fs::path cwd = fs::current_path(ec);
     std::vector<fs::path> candidates;
     if (!ec) candidates.push_back(cwd / std::string(name));
     candidates.push_back(fs::path(executable_directory()) / std::string(name));
-    fs::path chosen;
     for (const auto& c : candidates) {
-        if (is_program_file(c)) {
-            chosen = c;
-            break;
-        }
+        if (is_program_file(c)) return c;
     }
-    if (chosen.empty()) return;
-    run_shutdown_hooks();
-    close_all_files();
+    return {};
+}
+
+void exec_found(const fs::path& program, std::string_view name) {
     // exec discards whatever still waits in the stdio buffers.
     std::fflush(nullptr);
     const std::string arg0(name);
     char* argv[] = {const_cast<char*>(arg0.c_str()), nullptr};
-    ::execv(chosen.c_str(), argv);
+    ::execv(program.c_str(), argv);
 }
 
-bool exec_with_handoff(std::string_view name, std::string_view handoff_name, std::span<const uint8_t> record) {
+}  // namespace
+
+void exec_program(std::string_view name) {
+    const fs::path program = find_program(name);
+    if (program.empty()) return;
+    run_shutdown_hooks();
+    close_all_files();
+    exec_found(program, name);
+}
+
+bool exec_with_handoff(std::string_view name, std::string_view handoff_name,
+                       const std::function<std::vector<uint8_t>()>& record) {
+    const fs::path program = find_program(name);
+    if (program.empty()) return false;
     const fs::path file = fs::absolute(host_path(handoff_name));
+    run_shutdown_hooks();
+    close_all_files();
     {
+        const std::vector<uint8_t> bytes = record();
         BinaryFile out;
         out.open(handoff_name, true);
         try {
             out.truncate(0);
-            out.write_at(0, record);
+            out.write_at(0, bytes);
         } catch (const RuntimeError&) {
             out.close();
             ::unlink(file.c_str());
@@ -108,8 +125,8 @@ bool exec_with_handoff(std::string_view name, std::string_view handoff_name, std
         out.close();
     }
     ::setenv(HANDOFF_VARIABLE, file.c_str(), 1);
-    exec_program(name);
-    // Still here: the program could not be started.
+    exec_found(program, name);
+    // Still here: the exec failed.
     ::unlink(file.c_str());
     ::unsetenv(HANDOFF_VARIABLE);
     return false;

@@ -34,12 +34,16 @@ void exec_program(std::string_view name);
 // The variable that carries the host path of the hand-off file.
 inline constexpr const char* HANDOFF_VARIABLE = "VX_HANDOFF";
 
-// Writes `record` to the hand-off file `handoff_name` (a DOS name), puts its
-// host path into VX_HANDOFF and replaces the process with program `name`.
-// When the program cannot be started, the file is deleted, the variable is
-// dropped and the call returns false. A file that cannot be written raises
-// its run-time error (nothing of it stays behind).
-bool exec_with_handoff(std::string_view name, std::string_view handoff_name, std::span<const uint8_t> record);
+// Hands over to program `name`: finds it (as exec_program does), runs the
+// shutdown hooks and closes every file, then writes the bytes that `record`
+// gives (called only now, so that what the hooks leave is carried) to the
+// hand-off file `handoff_name` (a DOS name), puts its host path into
+// VX_HANDOFF and replaces the process. Returns false, with no hand-off file
+// left behind and VX_HANDOFF dropped, when the program cannot be started; the
+// hooks have not run then unless the exec itself failed. A hand-off file that
+// cannot be written raises its run-time error (nothing of it stays behind).
+bool exec_with_handoff(std::string_view name, std::string_view handoff_name,
+                       const std::function<std::vector<uint8_t>()>& record);
 
 enum class HandoffTake {
     none,        // no VX_HANDOFF: a fresh start

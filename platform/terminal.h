@@ -32,6 +32,9 @@ std::string terminal_attribute_sequence(uint8_t attr);
 
 // Raw input and the signal handlers; safe to call again.
 void terminal_open();
+// Takes the terminal for the console's program: terminal_open, and the
+// shutdown hook that gives it back (the keyboard calls it before reading).
+void console_hold_terminal();
 // Draws the cells and places the cursor (rows and columns from 1).
 void terminal_draw(const CellGrid& cells, uint8_t border, int cursor_row, int cursor_column, bool cursor_visible);
 // Restores the terminal; the cursor is left visible at its last place.

@@ -27,8 +27,13 @@ struct LineBuilder {
 
 }  // namespace
 
-std::vector<CellRow> layout_text_file(std::string_view bytes, uint8_t normal_attr, uint8_t highlight_attr) {
-    std::vector<CellRow> lines;
+FileView layout_text_file(std::string_view bytes, uint8_t normal_attr, uint8_t highlight_attr, size_t first,
+                          size_t count) {
+    FileView view;
+    const auto emit = [&](const CellRow& row) {
+        if (view.line_count >= first && view.line_count - first < count) view.rows.push_back(row);
+        ++view.line_count;
+    };
     LineBuilder line{normal_attr, highlight_attr};
     line.reset();
     bool after_form_feed = false;  // a line ending now belongs to the form feed's empty line
@@ -37,15 +42,15 @@ std::vector<CellRow> layout_text_file(std::string_view bytes, uint8_t normal_att
         if (b == END_OF_FILE_BYTE) break;
         if (b == '\r') continue;
         if (b == '\n') {
-            if (!after_form_feed) lines.push_back(line.row);
+            if (!after_form_feed) emit(line.row);
             line.reset();
             after_form_feed = false;
             continue;
         }
         if (b == FORM_FEED) {
-            if (line.has_content) lines.push_back(line.row);
+            if (line.has_content) emit(line.row);
             line.reset();
-            lines.push_back(line.row);
+            emit(line.row);
             after_form_feed = true;
             continue;
         }
@@ -60,8 +65,8 @@ std::vector<CellRow> layout_text_file(std::string_view bytes, uint8_t normal_att
             line.put(b);
         }
     }
-    if (line.has_content) lines.push_back(line.row);
-    return lines;
+    if (line.has_content) emit(line.row);
+    return view;
 }
 
 }  // namespace vx

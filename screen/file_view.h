@@ -10,6 +10,7 @@
 // it is shown. What goes beyond column 80 is cut.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -23,7 +24,14 @@ inline constexpr uint8_t END_OF_FILE_BYTE = 0x1A;
 inline constexpr uint8_t FORM_FEED = 0x0C;
 inline constexpr int TAB_WIDTH = 8;
 
-// The file's lines as screen rows of 80 cells (blanks after the text).
-std::vector<CellRow> layout_text_file(std::string_view bytes, uint8_t normal_attr, uint8_t highlight_attr);
+struct FileView {
+    std::vector<CellRow> rows;  // the lines asked for, as screen rows of 80 cells
+    size_t line_count = 0;      // lines in the whole file
+};
+
+// Lays out `count` lines of the file from line index `first` (from 0); only
+// those are kept, every line is counted.
+FileView layout_text_file(std::string_view bytes, uint8_t normal_attr, uint8_t highlight_attr, size_t first = 0,
+                          size_t count = SIZE_MAX);
 
 }  // namespace vx

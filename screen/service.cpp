@@ -20,6 +20,15 @@ constexpr int TITLE_ROW = 1;
 constexpr int FIRST_TEXT_ROW = 2;
 constexpr int TEXT_ROWS = 22;
 constexpr int FRAME_ROW = 25;
+// The logs of port writes and requests keep the most recent entries only, so
+// that a long run does not grow them without end.
+constexpr size_t LOG_LIMIT = 4096;
+
+template <class T>
+void append_to_log(std::vector<T>& log, T entry) {
+    if (log.size() >= LOG_LIMIT) log.erase(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(LOG_LIMIT / 2));
+    log.push_back(std::move(entry));
+}
 
 struct Service {
     bool loaded = false;
@@ -174,14 +183,15 @@ uint16_t show_file() {
     const uint16_t pair = word_at(rb::attribute_pair(s));
     const auto normal = static_cast<uint8_t>(pair & 0xFF);
     const auto highlight = static_cast<uint8_t>(pair >> 8);
-    const std::vector<CellRow> lines = layout_text_file(read_shown_file(page.file_name), normal, highlight);
-    if (first > 1 && static_cast<size_t>(first) > lines.size()) return 1;
+    const FileView view = layout_text_file(read_shown_file(page.file_name), normal, highlight,
+                                           static_cast<size_t>(first - 1), TEXT_ROWS);
+    if (first > 1 && static_cast<size_t>(first) > view.line_count) return 1;
 
     CellRow blank;
     blank.fill(Cell{' ', normal});
     for (int r = 0; r < TEXT_ROWS; ++r) {
-        const size_t line = static_cast<size_t>(first - 1 + r);
-        page.cells[static_cast<size_t>(FIRST_TEXT_ROW - 1 + r)] = line < lines.size() ? lines[line] : blank;
+        const auto line = static_cast<size_t>(r);
+        page.cells[static_cast<size_t>(FIRST_TEXT_ROW - 1 + r)] = line < view.rows.size() ? view.rows[line] : blank;
     }
     const auto frame = static_cast<uint8_t>(word_at(rb::FRAME_ATTR) & 0xFF);
     if (reload && frame != 0) {
@@ -335,13 +345,13 @@ uint16_t service_request(int function) {
     default: result = 1; break;
     }
     call.result = result;
-    s.calls.push_back(std::move(call));
+    append_to_log(s.calls, std::move(call));
     return result;
 }
 
 void adapter_out(uint16_t port, uint16_t value, int width_bits) {
     Service& s = svc();
-    s.ports.push_back(PortWrite{port, value, width_bits});
+    append_to_log(s.ports, PortWrite{port, value, width_bits});
     if (!s.loaded) return;
     ServiceState& st = s.state;
     const uint16_t controller = word_at(rb::CONTROLLER_PORT);

@@ -98,6 +98,7 @@ struct ServiceCall {
     int reload;
     uint16_t result;
 };
+// The logs hold the most recent few thousand entries.
 // The state as it would be saved now (attribute pairs and buffered flags from
 // the block, live fields from the block).
 const ServiceState& service_state();

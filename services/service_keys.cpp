@@ -4,7 +4,7 @@
 // runs only when the program passes a check point, and there every pending
 // action runs to its end before the program continues (an action may hand
 // over and never come back). Keys that are not in the table of enabled keys
-// are not for the services and are let go.
+// are not for the services go back to the keyboard for the program's own input.
 #include <array>
 
 #include "common/program.h"
@@ -125,11 +125,16 @@ void start_services() {
 
 void check_point() {
     if (!g_started) return;
+    // Every waiting key is looked at; the ones the services do not take go
+    // back, in their order, for the program's own input.
     Key key;
+    std::vector<Key> kept;
     while (key_poll(key)) {
         if (key.end_of_input) break;
         if (const KeyTrap* k = intercepted(key)) run_key_action(*k);
+        else kept.push_back(key);
     }
+    for (const Key& k : kept) key_unread(k);
     if (g_timer_running) {
         const double now = monotonic_seconds();
         if (now - g_last_second >= 1.0) {

@@ -24,6 +24,8 @@ const TrapCase trap_cases[] = {
     {"internal", 1, "", "PROG-TRAP: internal error: a host fault"},
 };
 
+void PrintTo(const TrapCase& c, std::ostream* os) { *os << c.mode; }
+
 class ErrorTrap : public ::testing::TestWithParam<TrapCase> {};
 
 TEST_P(ErrorTrap, ReceivesTheNumber) {

@@ -2,6 +2,8 @@
 // sender's files are closed, a fresh start finds everything zero, a damaged
 // hand-off file is refused, and a program that does not exist is error 53.
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -12,10 +14,18 @@
 #include "common/program.h"
 #include "common/runstate.h"
 #include "platform/errors.h"
+#include "platform/process.h"
 #include "support_child.h"
 #include "support_runstate.h"
 
 namespace {
+
+// Parameters show by their name in the test output.
+template <class T>
+    requires requires(const T& t) { t.name; }
+void PrintTo(const T& t, std::ostream* os) {
+    *os << t.name;
+}
 
 using vxtest::ChildSpec;
 using vxtest::run_child;
@@ -153,15 +163,30 @@ TEST_F(MissingProgram, IsRunTimeError53AndTheHandoffFileDoesNotStayBehind) {
     EXPECT_EQ(vx::run.plan_number, 7);  // the record is untouched
 }
 
-TEST_F(MissingProgram, ANameThatReachesAnotherDirectoryIsNoProgram) {
-    for (const char* name : {"../bin/VX-STR", "/bin/true", "", ".."}) {
-        try {
-            vx::start_program(name);
-            FAIL() << name;
-        } catch (const vx::RuntimeError& e) {
-            EXPECT_EQ(e.number, 53) << name;
-        }
+TEST_F(MissingProgram, LeavesTheShutdownHooksForTheErrorTrap) {
+    bool hook_ran = false;
+    vx::register_shutdown_hook([&] { hook_ran = true; });
+    EXPECT_THROW(vx::start_program("VX-NOSUCH"), vx::RuntimeError);
+    EXPECT_FALSE(hook_ran);
+    vx::run_shutdown_hooks();
+    EXPECT_TRUE(hook_ran);
+}
+
+TEST_F(MissingProgram, ARealBeyondTheProgramSingleIsError6BeforeAnythingElse) {
+    vx::run.home_path = "C:\\";
+    vx::run.countdown = 3E+38f;
+    bool hook_ran = false;
+    vx::register_shutdown_hook([&] { hook_ran = true; });
+    try {
+        vx::start_program("VX-NOSUCH");  // error 6 comes first, 53 would fail the test
+        FAIL() << "start_program returned";
+    } catch (const vx::RuntimeError& e) {
+        EXPECT_EQ(e.number, 6);
     }
+    EXPECT_FALSE(hook_ran);
+    EXPECT_FALSE(vxtest::exists(drive + "/VX.HND"));
+    EXPECT_EQ(std::getenv("VX_HANDOFF"), nullptr);
+    vx::run_shutdown_hooks();
 }
 
 TEST_F(MissingProgram, WithoutAPresentHomeDriveTheHandoffFileGoesToTheCurrentDirectory) {

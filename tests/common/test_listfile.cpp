@@ -1,5 +1,7 @@
 // List files: the writer's lines and the reader's items.
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <stdlib.h>
 
 #include <string>
@@ -9,6 +11,13 @@
 #include "support_child.h"
 
 namespace {
+
+// Parameters show by their name in the test output.
+template <class T>
+    requires requires(const T& t) { t.name; }
+void PrintTo(const T& t, std::ostream* os) {
+    *os << t.name;
+}
 
 template <class F>
 int error_number_of(F&& f) {
@@ -139,6 +148,9 @@ const ItemCase item_cases[] = {
     {"infinity_is_no_number", "X,inf\r\n", "X", 0},
     {"text_after_the_number_is_ignored", "X,12AB\r\n", "X", 12},
     {"blank_before_the_number", "X, 7\r\n", "X", 7},
+    {"plus_sign", "X,+7.5\r\n", "X", 7.5},
+    {"too_small_for_a_double_reads_as_zero", "X,1E-400\r\n", "X", 0},
+    {"exponent_without_digits_is_ignored", "X,3E\r\n", "X", 3},
 };
 
 class ListItems : public ::testing::TestWithParam<ItemCase> {};

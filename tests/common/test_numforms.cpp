@@ -3,6 +3,8 @@
 // general numeric text form in its three uses.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -13,6 +15,13 @@
 #include "platform/errors.h"
 
 namespace {
+
+// Parameters show by their name in the test output.
+template <class T>
+    requires requires(const T& t) { t.name; }
+void PrintTo(const T& t, std::ostream* os) {
+    *os << t.name;
+}
 
 using vx::NumberKind;
 using vx::ProgramDouble;

@@ -2,6 +2,8 @@
 // record's table, a fresh record all zero, and the hand-off image.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +21,13 @@
 #include "support_runstate.h"
 
 namespace {
+
+// Parameters show by their name in the test output.
+template <class T>
+    requires requires(const T& t) { t.name; }
+void PrintTo(const T& t, std::ostream* os) {
+    *os << t.name;
+}
 
 // What a field is: its kind and the last index of its array (-1 = no array).
 struct FieldKind {

@@ -2,6 +2,7 @@
 // codes they received in one line.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "support_child.h"
@@ -23,6 +24,8 @@ const StandinCase standin_cases[] = {
     {"VX-UTL", "6", "8", "0", "0", "VX-UTL: handoff_code=6 handoff_arg=8 return_flag=0 session_mode=0\n"},
     {"VX-PS4", "-1", "-32768", "1", "-1", "VX-PS4: handoff_code=-1 handoff_arg=-32768 return_flag=1 session_mode=-1\n"},
 };
+
+void PrintTo(const StandinCase& c, std::ostream* os) { *os << c.program << " " << c.code; }
 
 class Standin : public ::testing::TestWithParam<StandinCase> {};
 
@@ -49,6 +52,25 @@ INSTANTIATE_TEST_SUITE_P(Programs, Standin, ::testing::ValuesIn(standin_cases), 
     }
     return name;
 });
+
+TEST(StandinByPath, ANameWithADirectoryIsNoProgramAndIsError53) {
+    // The program exists at that path; a hand-off by path must still refuse it.
+    vxtest::TempDir dir;
+    for (const std::string& name : {vxtest::bin_path("VX-STR"), std::string("./VX-STR"), std::string("..")}) {
+        if (name == "./VX-STR") std::filesystem::copy_file(vxtest::bin_path("VX-STR"), dir / "VX-STR");
+        vxtest::ChildSpec spec;
+        spec.program = "prog_standin_caller";
+        spec.args = {name, "1", "2", "3", "4"};
+        spec.cwd = dir.path();
+        spec.unset = {"VX_HANDOFF"};
+        const auto r = vxtest::run_child(spec);
+        ASSERT_FALSE(r.timed_out);
+        EXPECT_EQ(r.exit_status, 1) << name;
+        EXPECT_EQ(r.out, "") << name;
+        EXPECT_NE(r.err.find("PROG-CALLER: run-time error 53 (cannot start program " + name + ")"), std::string::npos)
+            << r.err;
+    }
+}
 
 TEST(StandinStartedByHand, FindsAllCodesZero) {
     vxtest::TempDir dir;

@@ -1,6 +1,8 @@
 // The swap file VX.SWP: restore_swap's nine steps on files built byte by
 // byte, and save_swap's records.
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <stdlib.h>
 
 #include <string>
@@ -12,6 +14,13 @@
 #include "swap_bytes.h"
 
 namespace {
+
+// Parameters show by their name in the test output.
+template <class T>
+    requires requires(const T& t) { t.name; }
+void PrintTo(const T& t, std::ostream* os) {
+    *os << t.name;
+}
 
 using vxtest::SwapBytes;
 

@@ -1,6 +1,6 @@
 // A headless probe of the keyboard and the speaker for the end-to-end tests.
 //
-//   prog_io_probe [keys]    prints every key until the end of input
+//   prog_io_probe [keys]    prints every key until the end of input or Alt-0
 //   prog_io_probe relay N   prints N keys, then hands over to prog_io_probe
 //   prog_io_probe line N    N line inputs at row 15, column 40, each printed
 //                           with what the console row shows afterwards
@@ -35,7 +35,7 @@ void steps() {
         for (;;) {
             const vx::Key k = vx::key_wait();
             print_key("keys", k);
-            if (k.end_of_input) break;
+            if (k.end_of_input || k.scan == vx::SCAN_ALT_0) break;
         }
     } else if (mode == "relay") {
         const int n = args.size() > 1 ? std::atoi(args[1].c_str()) : 1;

@@ -40,6 +40,7 @@ struct Clip {
     const char* expected_row_start;  // the first characters of the row afterwards
     int from_column;
 };
+void PrintTo(const Clip& c, std::ostream* os) { *os << c.meaning; }
 
 class ConsoleClipping : public ::testing::TestWithParam<Clip> {};
 
@@ -73,6 +74,7 @@ struct Colour {
     uint8_t attr;
     const char* sequence;
 };
+void PrintTo(const Colour& c, std::ostream* os) { *os << "attribute " << int(c.attr); }
 
 class TerminalColours : public ::testing::TestWithParam<Colour> {};
 

@@ -13,6 +13,7 @@ struct Glyph {
     uint8_t code;
     char32_t unicode;
 };
+void PrintTo(const Glyph& c, std::ostream* os) { *os << c.meaning; }
 
 class Cp437Glyph : public ::testing::TestWithParam<Glyph> {};
 

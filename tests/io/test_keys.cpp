@@ -24,6 +24,7 @@ struct ScriptCase {
     const char* script;
     std::vector<Key> keys;
 };
+void PrintTo(const ScriptCase& c, std::ostream* os) { *os << c.meaning; }
 
 class KeyScriptReads : public ::testing::TestWithParam<ScriptCase> {};
 
@@ -65,6 +66,7 @@ struct BadScript {
     const char* script;
     const char* says;
 };
+void PrintTo(const BadScript& c, std::ostream* os) { *os << c.meaning; }
 
 class KeyScriptRefuses : public ::testing::TestWithParam<BadScript> {};
 
@@ -108,6 +110,7 @@ struct Bytes {
     bool valid;
     Key key;
 };
+void PrintTo(const Bytes& c, std::ostream* os) { *os << c.meaning; }
 
 class KeyDecoding : public ::testing::TestWithParam<Bytes> {};
 

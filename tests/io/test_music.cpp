@@ -117,6 +117,7 @@ struct Command {
     const char* tune;
     std::vector<Tone> tones;
 };
+void PrintTo(const Command& c, std::ostream* os) { *os << c.meaning; }
 
 class MusicCommand : public ::testing::TestWithParam<Command> {};
 
@@ -170,6 +171,7 @@ struct BadTune {
     const char* meaning;
     const char* tune;
 };
+void PrintTo(const BadTune& c, std::ostream* os) { *os << c.meaning; }
 
 class MusicError : public ::testing::TestWithParam<BadTune> {};
 

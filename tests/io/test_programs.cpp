@@ -28,6 +28,7 @@ struct ScriptRun {
     const char* keys;  // nullptr: VX_KEYS not set
     const char* out;
 };
+void PrintTo(const ScriptRun& c, std::ostream* os) { *os << c.meaning; }
 
 class ProbeKeys : public Probe, public ::testing::WithParamInterface<ScriptRun> {};
 

@@ -34,11 +34,11 @@ std::u32string decode_utf8(const std::string& s) {
     return out;
 }
 
-// One tmux server of our own (its own socket), with one pane.
+// One tmux server of our own (its socket in the test's directory), with one pane.
 class Pane {
 public:
     Pane(const fs::path& dir, const std::string& command, int columns = 80, int rows = 25) : dir_(dir) {
-        socket_ = "vx-io-test-" + std::to_string(::getpid()) + "-" + std::to_string(++count_);
+        socket_ = (dir / ("tmux-" + std::to_string(++count_))).string();  // removed with the directory
         const auto r = tmux({"new-session", "-d", "-s", "t", "-x", std::to_string(columns), "-y",
                              std::to_string(rows), command},
                             false);  // the server it starts keeps its output open
@@ -49,7 +49,7 @@ public:
     bool started() const { return started_; }
 
     test::ChildResult tmux(std::vector<std::string> args, bool capture = true) const {
-        args.insert(args.begin(), {"-L", socket_, "-f", "/dev/null"});
+        args.insert(args.begin(), {"-S", socket_, "-f", "/dev/null"});
         return run_child(TMUX, args, {{"TMUX", test::UNSET}, {"LANG", "C.UTF-8"}}, dir_, 10, capture);
     }
     // The pane's rows, 1 to 25, as characters.
@@ -150,6 +150,10 @@ TEST_F(TerminalPane, ShowsTheBoxTakesTheKeysAndGivesTheTerminalBack) {
     ASSERT_TRUE(Pane::wait_for([&] { return box_drawn(pane.rows()); })) << "the box never appeared:\n"
                                                                          << pane.tmux({"capture-pane", "-p", "-t", "t"}).out;
     expect_box(pane.rows());
+    // the colours: blue background (1), grey text (7), yellow highlight (14)
+    const std::string coloured = pane.tmux({"capture-pane", "-e", "-p", "-t", "t"}).out;
+    EXPECT_NE(coloured.find("\x1b[44m"), std::string::npos);
+    EXPECT_NE(coloured.find("\x1b[37mPlan \x1b[93mVORTALINE\x1b[37m ready"), std::string::npos) << coloured;
     EXPECT_EQ(pane.format("#{alternate_on}"), "0");
     EXPECT_EQ(pane.format("#{cursor_flag}"), "0");  // hidden while the program runs
 
@@ -200,6 +204,19 @@ TEST_F(TerminalPane, ASmallWindowGetsANoticeAndTheBoxComesBackWhenItGrows) {
     pane.keys({"M-0"});
     ASSERT_TRUE(Pane::wait_for([&] { return has("status"); }));
     EXPECT_EQ(file("status"), "0\n");
+}
+
+TEST_F(TerminalPane, AHandOffGivesTheTerminalBackAndTheNextProgramReadsTheKeysLeft) {
+    const std::string d = dir.path.string();
+    Pane pane(dir.path, "env VX_DISPLAY=terminal VX_SOUND=off sh -c 'cd " + d +
+                            "; stty -g > before; printf \"WAITING\"; " + VX_BIN_DIR +
+                            "/prog_io_probe relay 2 > keys; stty -g > after; sleep 60'");
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(Pane::wait_for([&] { return Pane::text(pane.rows(), 1, 1, 7) == U"WAITING"; }));
+    pane.keys({"F2", "F3", "F4", "M-0"});
+    ASSERT_TRUE(Pane::wait_for([&] { return has("after"); })) << "the programs did not end";
+    EXPECT_EQ(file("keys"), "relay: 60 0\nrelay: 61 0\nscript: (none)\nkeys: 62 0\nkeys: 129 0\n");
+    EXPECT_EQ(file("after"), file("before"));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // DOS names to host paths: drive letters, absent drives, mixed case, and
 // names that try to leave their drive.
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -15,6 +17,13 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// Parameters show by their name in the test output.
+template <class T>
+    requires requires(const T& t) { t.name; }
+void PrintTo(const T& t, std::ostream* os) {
+    *os << t.name;
+}
 
 void touch(const fs::path& p, const std::string& text = "x") {
     std::ofstream(p, std::ios::binary) << text;

@@ -56,6 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
         write_case("empty_text_sends_nothing", 10, 0, false, 0),
         TextCase{"marked_column_70_sends_all_20",
                  [](const std::string& t) { vx::screen_write_marked(2, 5, 70, 0x1E, 0x17, t); }, 70, 20, true, 20, 3},
+        TextCase{"marked_300_characters_sends_the_byte_limit_255",
+                 [](const std::string& t) { vx::screen_write_marked(2, 5, 1, 0x1E, 0x17, t); }, 1, 300, true, 255, 3},
         TextCase{"marked_column_82_sends_nothing",
                  [](const std::string& t) { vx::screen_write_marked(2, 5, 82, 0x1E, 0x17, t); }, 82, 20, false, 0, 3},
         TextCase{"marked_empty_text_sends_nothing",
@@ -301,6 +303,20 @@ TEST_F(ScreenTest, ScreensBeyondTheServiceCountAreLeftAlone) {
     vx::screen_show(9);
     EXPECT_TRUE(vx::service_port_log().empty());
     EXPECT_EQ(row(4, 1), "");
+}
+
+}  // namespace
+}  // namespace vxtest
+
+namespace vxtest {
+namespace {
+
+TEST_F(ScreenTest, ALongRunDoesNotGrowTheRequestLogWithoutEnd) {
+    bind();
+    for (int i = 0; i < 20000; ++i) vx::screen_write_displayed(1, 66, 14, std::to_string(i));
+    vx::screen_show(3);
+    EXPECT_LT(vx::service_call_log().size(), 20000u);
+    EXPECT_EQ(vx::service_call_log().back().function, 2);
 }
 
 }  // namespace

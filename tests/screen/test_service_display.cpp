@@ -110,9 +110,20 @@ TEST_F(ScreenTest, FileDisplayHandlesHighlightEndByteFormFeedAndTabs) {
     EXPECT_EQ(result, 1);
 }
 
+TEST(FileView, AWindowKeepsOnlyItsLinesAndCountsThemAll) {
+    std::string bytes;
+    for (int i = 0; i < 100; ++i) bytes += "L" + std::to_string(i) + "\r\n";
+    const vx::FileView view = vx::layout_text_file(bytes, 0x07, 0x0F, 95, 22);
+    EXPECT_EQ(view.line_count, 100u);
+    ASSERT_EQ(view.rows.size(), 5u);
+    EXPECT_EQ(view.rows[0][0].ch, 'L');
+    EXPECT_EQ(view.rows[0][1].ch, '9');
+    EXPECT_EQ(view.rows[0][2].ch, '5');
+}
+
 TEST(FileView, LongLinesAreCutAndAnOpenHighlightEndsWithItsLine) {
     const std::string bytes = std::string(90, 'a') + "\n\x08" "bold\nplain";
-    const auto lines = vx::layout_text_file(bytes, 0x07, 0x0F);
+    const auto lines = vx::layout_text_file(bytes, 0x07, 0x0F).rows;
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0][79], (vx::Cell{'a', 0x07}));
     EXPECT_EQ(lines[1][0], (vx::Cell{'b', 0x0F}));

@@ -55,6 +55,20 @@ TEST_F(ServiceDriveTest, DefaultImageIsTheDocumentedSector) {
     EXPECT_EQ(image(), expected_default_image());
 }
 
+TEST_F(ServiceDriveTest, FreshStateFileAgreesWithTheImage) {
+    vx::ServiceImageOptions o;
+    o.monochrome = true;
+    ASSERT_TRUE(install_drive(o));
+    vx::ServiceState state;
+    ASSERT_TRUE(vx::decode_service_state(read_bytes(drive_ / "VXSCREEN.DAT"), state));
+    EXPECT_EQ(state.visible_page, 0);
+    for (int s = 1; s <= 8; ++s) {
+        EXPECT_EQ(state.pages[static_cast<size_t>(s)].buffered, 1) << "screen " << s;
+        EXPECT_EQ(state.pages[static_cast<size_t>(s)].attribute_pair, 0x0F07) << "screen " << s;
+        EXPECT_EQ(state.pages[static_cast<size_t>(s)].cells[24][79], (vx::Cell{' ', 0x07})) << "screen " << s;
+    }
+}
+
 TEST_F(ServiceDriveTest, OptionsSetTheirFields) {
     vx::ServiceImageOptions o;
     o.monochrome = true;

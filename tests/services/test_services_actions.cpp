@@ -307,5 +307,27 @@ TEST_F(ServicesInProcess, F9TogglesScreen1AndItsSecondPageAndBringsOtherScreensB
     EXPECT_EQ(run.tutorial_page, 0);
 }
 
+
+// A check point takes the keys of the services and gives every other key
+// back, in its order, for the program's own input (a dialog that follows).
+TEST_F(ServicesInProcess, CheckPointLeavesOtherKeysForTheProgramInTheirOrder) {
+    define_screens(FILE_LINES);
+    run.current_screen = 1;
+    start_services();
+    key_unread(Key{0, 'y'});
+    key_unread(Key{SCAN_F2, 0});
+    key_unread(Key{SCAN_ENTER, 13});
+    check_point();
+    EXPECT_EQ(run.current_screen, 2) << "F2 is the services' key";
+    Key first = key_wait();
+    Key second = key_wait();
+    EXPECT_EQ(first.ch, 'y');
+    EXPECT_EQ(second.scan, SCAN_ENTER);
+    EXPECT_EQ(second.ch, 13);
+    check_point();  // nothing waits now: a later check point finds nothing
+    Key rest{};
+    EXPECT_FALSE(key_poll(rest));
+}
+
 }  // namespace
 }  // namespace vx

@@ -1,0 +1,140 @@
+// The installation that `vx install` makes for the dispatcher.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "common/listfile.h"
+#include "dispatcher/dispatcher.h"
+#include "dispatcher_support.h"
+#include "platform/speaker.h"
+
+namespace {
+
+using vxtest::read_bytes;
+
+std::string record(const std::string& file, int n) { return file.substr(static_cast<size_t>(n - 1) * 64, 64); }
+int word(const std::string& r, size_t at) {
+    return static_cast<int16_t>(static_cast<unsigned char>(r[at]) | (static_cast<unsigned char>(r[at + 1]) << 8));
+}
+std::string bytes(const std::string& r, size_t at, size_t n) { return r.substr(at, n); }
+
+class Installation : public ::testing::Test {
+protected:
+    vxtest::TempDir tmp_;
+    vxtest::fs::path dir() const { return tmp_.path() / "inst"; }
+    vxtest::fs::path sys() const { return dir() / "C" / "VXSYS"; }
+};
+
+TEST_F(Installation, WritesTheEnvironmentFileWithItsOptions) {
+    ASSERT_TRUE(vxtest::install(dir(), {"--trace-flags", "9", "--objective-mode", "2", "--objective", "PROFIT",
+                                        "--tune-record", "0", "--display-override", "1", "--option-bits", "4",
+                                        "--trace-interval", "5", "--zero-threshold", "0.5", "--time-per-cell", "2"}));
+    const std::string env = read_bytes(dir() / "VX-ENV.CON");
+    ASSERT_EQ(env.size(), 55u * 64);
+    for (int n = 1; n <= 49; ++n) EXPECT_EQ(record(env, n), std::string(64, ' ')) << "record " << n;
+    EXPECT_EQ(bytes(record(env, 50), 0, 15), "VORTALINE-ENV01");
+    const std::string r51 = record(env, 51);
+    EXPECT_EQ(bytes(r51, 0, 4), std::string("\x00\x00\x00\x80", 4)) << "0.5 as a program single";
+    EXPECT_EQ(bytes(r51, 12, 4), std::string("\x00\x00\x00\x82", 4)) << "2.0 as a program single";
+    EXPECT_EQ(word(r51, 16), 2);
+    EXPECT_EQ(bytes(r51, 20, 6), "PROFIT");
+    EXPECT_EQ(word(r51, 26), 5);
+    EXPECT_EQ(word(r51, 28), 9);
+    EXPECT_EQ(word(r51, 30), 4);
+    const std::string r52 = record(env, 52);
+    EXPECT_EQ(word(r52, 0), 0 * 16 + 1);
+    EXPECT_EQ(bytes(r52, 2, 30), "C:\\VXDATA\\" + std::string(20, ' '));
+    const std::string r55 = record(env, 55);
+    EXPECT_EQ(bytes(r55, 30, 30), "C:\\VXSYS\\" + std::string(21, ' '));
+    for (int n : {53, 54}) {
+        const std::string r = record(env, n);
+        for (int k = 0; k < 10; ++k) {
+            const int colour = word(r, 4 + 2 * k);
+            const int highlight = word(r, 24 + 2 * k);
+            EXPECT_NE(colour & 15, colour >> 4) << "record " << n << " screen " << k + 1 << " readable";
+            EXPECT_NE(colour, highlight) << "record " << n << " screen " << k + 1;
+        }
+    }
+}
+
+TEST_F(Installation, RefusesBadOptions) {
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{"--trace-flags", "x"}, {"--objective", "TOOLONG"}, {"--tune-record", "76"},
+          {"--display-override", "16"}, {"--zero-threshold", "-1"}, {"--colour"}, {"--trace-interval"}}) {
+        const auto r = vxtest::run_in(tmp_.path(), vxtest::bin("vx"),
+                                      [&] {
+                                          std::vector<std::string> a = {"install", dir().string()};
+                                          a.insert(a.end(), bad.begin(), bad.end());
+                                          return a;
+                                      }());
+        EXPECT_EQ(r.status, 2) << bad[0];
+    }
+    EXPECT_FALSE(vxtest::fs::exists(dir() / "VX-ENV.CON")) << "a refused installation writes nothing";
+}
+
+TEST_F(Installation, HasATuneFileOf75PlayableRecords) {
+    ASSERT_TRUE(vxtest::install(dir()));
+    const std::string tunes = read_bytes(sys() / "#TUNE");
+    ASSERT_EQ(tunes.size(), 75u * 64);
+    for (int n = 1; n <= 75; ++n) {
+        std::string tune = record(tunes, n);
+        EXPECT_EQ(tune.find('\0'), std::string::npos) << n;
+        while (!tune.empty() && tune.back() == ' ') tune.pop_back();
+        ASSERT_FALSE(tune.empty()) << n;
+        vx::MusicState state;
+        EXPECT_FALSE(vx::music_tones(tune, state).empty()) << "record " << n << ": " << tune;
+    }
+}
+
+TEST_F(Installation, HasATutorialPageForEveryScreenOfEverySelection) {
+    ASSERT_TRUE(vxtest::install(dir()));
+    vx::ListReader index;
+    index.open_text(read_bytes(sys() / "#SYSM"));
+    bool seen[10][5] = {};
+    while (!index.at_end()) {
+        const long s = index.read_integer();
+        const long w = index.read_integer();
+        const std::string name = index.read_text();
+        ASSERT_TRUE(s >= 0 && s <= 9 && w >= 1 && w <= 4) << s << "," << w;
+        EXPECT_TRUE(vx::tutorial_name_is_inside(name)) << name;
+        seen[s][w] = true;
+        const std::string page = read_bytes(sys() / name);
+        ASSERT_FALSE(page.empty()) << name;
+        // A page fits the 22 lines and 80 columns of a screen.
+        std::istringstream lines(page);
+        int count = 0;
+        for (std::string line; std::getline(lines, line); ++count) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            EXPECT_LE(line.size(), 80u) << name << " line " << count + 1;
+        }
+        EXPECT_LE(count, 22) << name;
+    }
+    for (int s = 0; s <= 9; ++s)
+        for (int w = 1; w <= 4; ++w) EXPECT_TRUE(seen[s][w]) << "selection " << s << " screen " << w;
+    for (const char* f : {"#BLANK", "#KEYBD", "#MENU", "#UTLT", "#EDIT"})
+        EXPECT_FALSE(read_bytes(sys() / f).empty()) << f;
+    EXPECT_NE(read_bytes(sys() / "#KEYBD").find("\r\n"), std::string::npos) << "DOS text lines";
+}
+
+TEST_F(Installation, HasThePlanTableWithItsSamplePlansAndKeepsThePlannersFiles) {
+    ASSERT_TRUE(vxtest::install(dir()));
+    const auto data = dir() / "C" / "VXDATA";
+    EXPECT_EQ(read_bytes(data / "VX-TBL").substr(0, 13), "plans=1/2/3\r\n");
+    EXPECT_EQ(read_bytes(data / "P0001.DBS"), read_bytes(vxtest::fs::path(VX_SOURCE_DIR) / "data" / "plans" / "P0001.DBS"));
+    EXPECT_EQ(read_bytes(data / "P0001.DBS").rfind("NAME          AFIRO", 0), 0u);
+    for (const char* plan : {"P0002.DBS", "P0003.DBS"}) {
+        const std::string model = read_bytes(data / plan);
+        EXPECT_EQ(model.rfind("NAME", 0), 0u) << plan;
+        EXPECT_NE(model.find("\nENDATA"), std::string::npos) << plan;
+    }
+    vxtest::write_bytes(data / "VX-TBL", "plans=9\r\nmine\r\n");
+    ASSERT_TRUE(vxtest::install(dir()));
+    EXPECT_EQ(read_bytes(data / "VX-TBL"), "plans=9\r\nmine\r\n");
+    const std::string launcher = read_bytes(dir() / "vortaline");
+    EXPECT_EQ(launcher.rfind("#!/bin/sh\n", 0), 0u);
+    EXPECT_NE(launcher.find("VX_DRIVE_C="), std::string::npos);
+    EXPECT_NE(launcher.find("'" + vxtest::bin("vortaline") + "'"), std::string::npos) << launcher;
+}
+
+}  // namespace

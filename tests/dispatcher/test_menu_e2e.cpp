@@ -1,0 +1,349 @@
+// VX-MENU end to end: the real programs in a temporary installation,
+// headless, with scripted keys; what the screens showed is read back with
+// `vx screens`, what was handed over from the stand-ins' lines.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "dispatcher_support.h"
+
+namespace {
+
+using vxtest::fs::path;
+using vxtest::read_bytes;
+using vxtest::run_menu;
+using vxtest::screen_block;
+using vxtest::screens;
+using vxtest::write_bytes;
+
+const std::string NOT_ACTIVATED = "               ..VORTALINEs  CONFIG.SYS  ..not ACTIVATED!!\n";
+const std::string NOT_FOUND = "               ..VORTALINEs  VX-ENV.CON  ..not FOUND!!\n";
+const std::string CONTINUE_BAT =
+    "echo on\r\nrem          ..............B A C K   T O   D O S ..............\r\n";
+const std::string CLOSING_ROW =
+    "24|           DONE WITH  (V O R T A L I N E)   OPTIMIZED PLANNING ANALYSIS";
+
+class Menu : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(vxtest::install(dir(), options())); }
+    virtual std::vector<std::string> options() { return {}; }
+    path dir() const { return tmp_.path() / "inst"; }
+    path c() const { return dir() / "C"; }
+    path data() const { return c() / "VXDATA"; }
+    void plan_table(const std::string& text) { write_bytes(data() / "VX-TBL", text); }
+    // The helper that prints the whole hand-off, in place of a stand-in.
+    void record_as(const std::string& program) {
+        vxtest::fs::copy_file(vxtest::bin("prog_menu_helper"), dir() / program);
+    }
+    vxtest::TempDir tmp_;
+};
+
+// ── Fatal start-up messages ────────────────────────────────────────────────
+
+TEST_F(Menu, NoServiceImageIsNotActivated) {
+    vxtest::fs::remove(c() / "VXSVC.IMG");
+    const auto r = run_menu(dir(), "");
+    EXPECT_EQ(r.out, NOT_ACTIVATED);
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(Menu, AWrongCheckByteIsNotActivated) {
+    std::string image = read_bytes(c() / "VXSVC.IMG");
+    ASSERT_EQ(image.size(), 1024u);
+    ASSERT_EQ(static_cast<unsigned char>(image[0x200]), 0xFD);
+    image[0x200] = static_cast<char>(0xFC);
+    write_bytes(c() / "VXSVC.IMG", image);
+    const auto r = run_menu(dir(), "");
+    EXPECT_EQ(r.out, NOT_ACTIVATED);
+}
+
+TEST_F(Menu, NoEnvironmentFileOrAWrongOneIsNotFound) {
+    std::string env = read_bytes(dir() / "VX-ENV.CON");
+    vxtest::fs::remove(dir() / "VX-ENV.CON");
+    auto r = run_menu(dir(), "");
+    EXPECT_EQ(r.out, NOT_FOUND);
+    EXPECT_FALSE(vxtest::fs::exists(dir() / "VX-ENV.CON"));
+    env[49 * 64 + 14] = '2';  // VORTALINE-ENV02
+    write_bytes(dir() / "VX-ENV.CON", env);
+    r = run_menu(dir(), "");
+    EXPECT_EQ(r.out, NOT_FOUND);
+}
+
+// ── The plan menu ──────────────────────────────────────────────────────────
+
+TEST_F(Menu, ShowsThePlanTableTextInLockedScreenOneAndEndsWithAltZero) {
+    plan_table("plans=1/2\r\n  first menu line\r\n  second menu line\r\n");
+    const auto r = run_menu(dir(), "F2 F1 ALT-0");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "") << "nothing was handed over";
+    EXPECT_EQ(read_bytes(dir() / "CONTINUE.BAT"), CONTINUE_BAT);
+    EXPECT_FALSE(vxtest::fs::exists(c() / "VX.ATB")) << "the menu text goes with the session";
+    const std::string s1 = screen_block(screens(dir()), 1);
+    EXPECT_NE(s1.find(" 2|   first menu line\n 3|   second menu line\n"), std::string::npos) << s1;
+    EXPECT_NE(s1.find(CLOSING_ROW + "\n"), std::string::npos) << s1;
+    EXPECT_NE(s1.find("frame:  ..PLAN select: 0"), std::string::npos) << s1;
+}
+
+TEST_F(Menu, TheMenuTitleAndPromptStandWhileTheMenuIsUp) {
+    // Alt-1 on plan 1 hands over while the menu's title and prompt still stand.
+    record_as("VX-STR");
+    const auto r = run_menu(dir(), "ALT-1");
+    ASSERT_NE(r.out.find("VX-STR:"), std::string::npos) << r.out;
+    const std::string s1 = screen_block(screens(dir()), 1);
+    EXPECT_NE(s1.find("title:                VORTALINE    Application DISPATCHER   M E N U"), std::string::npos) << s1;
+    EXPECT_NE(s1.find("frame:  ..PLAN select: 1"), std::string::npos) << s1;
+    EXPECT_NE(s1.find("THE PLANS OF THIS INSTALLATION"), std::string::npos) << s1;
+    EXPECT_NE(s1.find("file: \"C:\\VX.ATB\""), std::string::npos) << s1;
+}
+
+TEST_F(Menu, AltOnAnEmptySlotIsIgnored) {
+    plan_table("plans=12/ /7//0/30\r\nmenu\r\n");
+    record_as("VX-STR");
+    auto r = run_menu(dir(), "ALT-3 ALT-9 ALT-0");
+    EXPECT_EQ(r.out, "") << "slots 3 and 9 are empty: no hand-over";
+    EXPECT_EQ(read_bytes(dir() / "CONTINUE.BAT"), CONTINUE_BAT);
+    r = run_menu(dir(), "ALT-3 ALT-4");
+    EXPECT_NE(r.out.find("VX-STR: handoff_code=99 "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" plan_number=30 scenario_number=1 plan_db_file=P0030.DBS"), std::string::npos) << r.out;
+    r = run_menu(dir(), "ALT-2");
+    EXPECT_NE(r.out.find(" plan_number=7 "), std::string::npos) << r.out;
+}
+
+TEST_F(Menu, AltOneCreatesTheSessionFileAndHandsOverToTheSession) {
+    const auto r = run_menu(dir(), "ALT-1");
+    EXPECT_EQ(r.out, "VX-STR: handoff_code=99 handoff_arg=0 return_flag=0 session_mode=0\n");
+    EXPECT_EQ(read_bytes(data() / "P0001.SSS"), "1,1,\"P0001.DBS\",\"P0001-01\",\"P0001-01\"\r\n");
+    EXPECT_FALSE(vxtest::fs::exists(dir() / "CONTINUE.BAT"));
+}
+
+TEST_F(Menu, AnExistingSessionFileWinsWithItsScenario) {
+    record_as("VX-STR");
+    const std::string session = "2,4,\"P0002.DBS\",\"P0002-01\",\"P0002-04\"\r\n";
+    write_bytes(data() / "P0002.SSS", session);
+    const auto r = run_menu(dir(), "ALT-2");
+    EXPECT_NE(r.out.find("VX-STR: handoff_code=99 handoff_arg=0 return_flag=0 session_mode=0 plan_number=2 "
+                         "scenario_number=4 plan_db_file=P0002.DBS master_plan_name=P0002-01 "
+                         "scenario_name=P0002-04 names_carried=-1 screen_line1=1 tutorial_on=0"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(read_bytes(data() / "P0002.SSS"), session) << "read, not rewritten";
+}
+
+TEST_F(Menu, TheEndOfTheScriptIsAltZeroEvenWithTutorialsOn) {
+    const auto r = run_menu(dir(), "ALT-H ALT-0");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(read_bytes(dir() / "CONTINUE.BAT"), CONTINUE_BAT);
+}
+
+struct NoTableCase {
+    const char* meaning;
+    const char* table;   // nullptr: no plan table
+    bool session_file;
+    const char* expected;
+};
+
+TEST_F(Menu, WithoutAUsablePlanTableTheDefaultSessionIsHandedOver) {
+    record_as("VX-STR");
+    const NoTableCase cases[] = {
+        {"no plan table, no SESSION", nullptr, false, "session_mode=-1 plan_number=0 "},
+        {"no plan table, a SESSION", nullptr, true, "session_mode=0 plan_number=3 scenario_number=2 "},
+        {"the keyword alone, menu lines after it", "plans=\r\nAlt-1 a plan\r\n", true,
+         "session_mode=0 plan_number=3 scenario_number=2 "},
+        {"no keyword", "PLAN=1/2\r\n", false, "session_mode=-1 "},
+        {"an empty plan table", "", false, "session_mode=-1 "},
+    };
+    for (const NoTableCase& t : cases) {
+        SCOPED_TRACE(t.meaning);
+        vxtest::fs::remove(data() / "VX-TBL");
+        vxtest::fs::remove(data() / "SESSION");
+        if (t.table != nullptr) plan_table(t.table);
+        if (t.session_file) write_bytes(data() / "SESSION", "3,2,\"P0003.DBS\",\"P0003-01\",\"P0003-02\"\r\n");
+        const auto r = run_menu(dir(), "");
+        EXPECT_NE(r.out.find("VX-STR: handoff_code=99 "), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(t.expected), std::string::npos) << r.out;
+        EXPECT_FALSE(vxtest::fs::exists(c() / "VX.ATB"));
+    }
+}
+
+TEST_F(Menu, UtilityModeHandsOverToTheUtilities) {
+    record_as("VX-UTL");
+    write_bytes(c() / "VX.SC1", "old screen 1\r\n");
+    const auto r = run_menu(dir(), "", {"/0"});
+    EXPECT_NE(r.out.find("VX-UTL: handoff_code=0 handoff_arg=0 return_flag=0 session_mode=0 "), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find(" tutorial_on=0 key_code=0 "), std::string::npos) << r.out;
+    EXPECT_FALSE(vxtest::fs::exists(c() / "VX.SC1"));
+    const std::string out = screens(dir());
+    EXPECT_NE(screen_block(out, 1).find("title:                VORTALINE    UTILITY  Operations   M E N U"),
+              std::string::npos)
+        << screen_block(out, 1);
+    EXPECT_NE(screen_block(out, 1).find("file: \"C:\\#KEYBD\""), std::string::npos) << "utility mode gives screen 1 the layout";
+}
+
+TEST_F(Menu, AFullStartCopiesTheSystemTextsAndTheTuneFileButKeepsTheHomeCopies) {
+    write_bytes(c() / "#KEYBD", "my own layout\r\n");
+    run_menu(dir(), "");
+    for (const char* f : {"#SYSM", "#MENU", "#UTLT", "#EDIT", "#TUNE"})
+        EXPECT_EQ(read_bytes(c() / f), read_bytes(c() / "VXSYS" / f)) << f;
+    EXPECT_EQ(read_bytes(c() / "#KEYBD"), "my own layout\r\n");
+    EXPECT_NE(screen_block(screens(dir()), 2).find(" 2| my own layout"), std::string::npos);
+}
+
+// ── Tutorials ──────────────────────────────────────────────────────────────
+
+TEST_F(Menu, AltHThenAltThreeThenAltHGiveTheScreensTheirOwnFilesBack) {
+    // The helper leaves screen 3 on VX.SC3 from line 23 and hands over to
+    // VX-MENU, which reads the scripted keys.
+    auto stage = [&](const std::string& keys) {
+        const auto r = vxtest::run_in(dir(), vxtest::bin("prog_menu_helper"), {"start-menu"},
+                                      {{"VX_DRIVE_C", c().string()},
+                                       {"VX_DISPLAY", "none"},
+                                       {"VX_SOUND", "off"},
+                                       {"VX_KEYS", keys}});
+        EXPECT_EQ(r.status, 0);
+        return screens(dir());
+    };
+    std::string out = stage("ALT-H F2");  // F2: the end of the script comes while tutorials are on
+    EXPECT_NE(screen_block(out, 1).find("file: \"C:\\VXSYS\\TUT-MENU\""), std::string::npos);
+    EXPECT_NE(screen_block(out, 2).find("file: \"C:\\VXSYS\\TUT-KEYS\""), std::string::npos);
+    EXPECT_NE(screen_block(out, 3).find("file: \"C:\\VXSYS\\TUT-PLAN\""), std::string::npos);
+    EXPECT_NE(screen_block(out, 4).find("file: \"C:\\VXSYS\\TUT-WORK\""), std::string::npos);
+    EXPECT_NE(screen_block(out, 2).find("frame:      TUTORIAL Messages  (Atl)-H to disable"), std::string::npos);
+    EXPECT_NE(screen_block(out, 5).find("file: \"C:\\#KEYBD\""), std::string::npos) << "screens 5 to 8 keep theirs";
+
+    out = stage("ALT-H ALT-3");
+    EXPECT_NE(screen_block(out, 1).find("file: \"C:\\VXSYS\\TUT-P3\""), std::string::npos) << screen_block(out, 1);
+    EXPECT_NE(screen_block(out, 2).find("file: \"C:\\VXSYS\\TUT-SESS\""), std::string::npos);
+    EXPECT_NE(screen_block(out, 3).find("file: \"C:\\VXSYS\\TUT-GEN\""), std::string::npos);
+    EXPECT_NE(screen_block(out, 4).find("file: \"C:\\VXSYS\\TUT-OPT\""), std::string::npos);
+
+    out = stage("ALT-H ALT-3 ALT-H");
+    const std::string s3 = screen_block(out, 3);
+    EXPECT_NE(s3.find("file: \"C:\\VX.SC3\"  first line: 23"), std::string::npos) << s3;
+    EXPECT_NE(s3.find(" 2| report line 23\n"), std::string::npos) << s3;
+    EXPECT_NE(s3.find("0002"), std::string::npos) << "its page number: " << s3;
+    const std::string s2 = screen_block(out, 2);
+    EXPECT_NE(s2.find("file: \"C:\\#KEYBD\""), std::string::npos) << s2;
+    EXPECT_NE(s2.find("frame:                      VORTALINE   Keyboard  LAYOUT"), std::string::npos) << s2;
+    EXPECT_EQ(s2.find("TUTORIAL"), std::string::npos) << s2;
+    EXPECT_NE(screen_block(out, 1).find("file: \"C:\\VX.ATB\""), std::string::npos);
+}
+
+// ── Return trips ───────────────────────────────────────────────────────────
+
+class ReturnTrip : public Menu {
+protected:
+    void save_swap(int session_mode) {
+        const auto r = vxtest::run_in(dir(), vxtest::bin("prog_menu_helper"), {"save-swap", std::to_string(session_mode)},
+                                      {{"VX_DRIVE_C", c().string()}, {"VX_DISPLAY", "none"}});
+        ASSERT_EQ(r.status, 0);
+        ASSERT_TRUE(vxtest::fs::exists(c() / "VX.SWP"));
+    }
+};
+
+TEST_F(ReturnTrip, RestoresTheSwapFileAndHandsOverAtOnce) {
+    record_as("VX-STR");
+    save_swap(1);
+    write_bytes(dir() / "CONTINUE.BAT", "VX-MENU\r\n");
+    write_bytes(c() / "VX.SC1", "session text of screen 1\r\n");
+    const auto r = run_menu(dir(), "ALT-0");
+    EXPECT_NE(r.out.find("VX-STR: handoff_code=42 handoff_arg=5 return_flag=1 session_mode=1 plan_number=7 "
+                         "scenario_number=3 plan_db_file=P0007.DBS master_plan_name=P0007-01 "
+                         "scenario_name=P0007-03"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find(" key_code=4 swap_word=11"), std::string::npos) << r.out;
+    EXPECT_FALSE(vxtest::fs::exists(c() / "VX.SWP"));
+    EXPECT_FALSE(vxtest::fs::exists(dir() / "CONTINUE.BAT"));
+    const std::string out = screens(dir());
+    // The swap file carries the names in 30 characters, blanks and all.
+    const std::string s3 = screen_block(out, 3);
+    EXPECT_NE(s3.find("file: \"C:\\VX.SC3    "), std::string::npos) << s3;
+    EXPECT_NE(s3.find("first line: 23 "), std::string::npos) << "the lock is gone, the line kept: " << s3;
+    EXPECT_NE(s3.find(" 2| report line 23\n"), std::string::npos) << s3;
+    EXPECT_NE(s3.find("view:0002"), std::string::npos) << s3;
+    const std::string s4 = screen_block(out, 4);
+    EXPECT_NE(s4.find("file: \"" + std::string(30, ' ') + "\""), std::string::npos) << "a gone file is emptied: " << s4;
+    EXPECT_EQ(s4.find("view:"), std::string::npos) << s4;
+    EXPECT_NE(screen_block(out, 1).find("file: \"C:\\VX.SC1\""), std::string::npos) << screen_block(out, 1);
+    EXPECT_FALSE(vxtest::fs::exists(c() / "#SYSM")) << "no system text is copied on a return trip";
+}
+
+TEST_F(ReturnTrip, UtilityModeReturnsToTheUtilities) {
+    record_as("VX-UTL");
+    save_swap(0);
+    const auto r = run_menu(dir(), "", {"/0"});
+    EXPECT_NE(r.out.find("VX-UTL: handoff_code=6 handoff_arg=8 return_flag=0 session_mode=0 plan_number=7 "),
+              std::string::npos)
+        << r.out;
+    EXPECT_FALSE(vxtest::fs::exists(c() / "VX.SWP"));
+    EXPECT_NE(screen_block(screens(dir()), 1).find("UTILITY  Operations   M E N U"), std::string::npos);
+}
+
+TEST_F(ReturnTrip, AMismatchedOrInvalidSwapFileIsDeletedAndAFullStartFollows) {
+    record_as("VX-UTL");
+    save_swap(1);  // an application session's swap file, found in utility mode
+    auto r = run_menu(dir(), "", {"/0"});
+    EXPECT_NE(r.out.find("VX-UTL: handoff_code=0 "), std::string::npos) << r.out;
+    EXPECT_FALSE(vxtest::fs::exists(c() / "VX.SWP"));
+
+    save_swap(0);  // a utility swap file found in normal mode
+    r = run_menu(dir(), "ALT-0");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(read_bytes(dir() / "CONTINUE.BAT"), CONTINUE_BAT) << "the full start reached the plan menu";
+    EXPECT_FALSE(vxtest::fs::exists(c() / "VX.SWP"));
+
+    save_swap(1);
+    std::string swap = read_bytes(c() / "VX.SWP");
+    swap[0] = 0;  // validity word 00FFh
+    write_bytes(c() / "VX.SWP", swap);
+    r = run_menu(dir(), "ALT-0");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(read_bytes(dir() / "CONTINUE.BAT"), CONTINUE_BAT);
+    EXPECT_FALSE(vxtest::fs::exists(c() / "VX.SWP"));
+}
+
+}  // namespace
+
+namespace {
+
+// The samples of a WAV file written by VX_SOUND=wav:FILE (8000 a second,
+// 80h silence, 40h and C0h the halves of a square wave).
+std::string wav_samples(const path& file) {
+    const std::string wav = read_bytes(file);
+    return wav.size() > 44 ? wav.substr(44) : std::string();
+}
+
+TEST(MenuSound, TheTitleTunesPlayOnlyWithTuneRecordOneAndTheSessionEndsWithA50HzTick) {
+    for (int tune_record : {0, 1, 2}) {
+        SCOPED_TRACE(tune_record);
+        vxtest::TempDir tmp;
+        const path dir = tmp.path() / "inst";
+        ASSERT_TRUE(vxtest::install(dir, {"--tune-record", std::to_string(tune_record)}));
+        const path wav = tmp.path() / "sound.wav";
+        const auto r = run_menu(dir, "ALT-0", {}, {{"VX_SOUND", "wav:" + wav.string()}});
+        ASSERT_EQ(r.status, 0);
+        const std::string samples = wav_samples(wav);
+        if (tune_record == 1) {
+            EXPECT_GT(samples.size(), 8000u) << "the two title tunes last seconds";
+            continue;
+        }
+        // Only the closing tone: one clock tick (8000 / 18.2 = 440 samples) of
+        // 50 Hz, a half wave every 80 samples.
+        size_t sounding = 0;
+        int changes = 0;
+        char last = 0;
+        for (char s : samples) {
+            if (static_cast<unsigned char>(s) == 0x80) continue;
+            ++sounding;
+            if (last != 0 && s != last) ++changes;
+            last = s;
+        }
+        EXPECT_NEAR(static_cast<double>(sounding), 8000 / 18.2, 3.0);
+        EXPECT_GE(changes, 4);
+        EXPECT_LE(changes, 6);
+    }
+}
+
+}  // namespace

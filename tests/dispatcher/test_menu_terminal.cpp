@@ -1,0 +1,218 @@
+// VX-MENU in a real terminal: an 80 x 25 tmux pane, keys sent as a terminal
+// sends them, the pane's text read back.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dispatcher_support.h"
+
+namespace {
+
+using vxtest::fs::path;
+
+const char* TMUX = "/usr/bin/tmux";
+
+std::string shell_quoted(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+std::string command_output(const std::string& command) {
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buf[4096];
+        size_t n = 0;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+// One tmux server of its own per test, with one 80 x 25 pane.
+class Terminal : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (::access(TMUX, X_OK) != 0) GTEST_SKIP() << "tmux is not installed";
+        socket_ = "vxmenu-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++);
+        ASSERT_TRUE(vxtest::install(dir()));
+    }
+    void TearDown() override {
+        if (!socket_.empty()) tmux("kill-server 2>/dev/null");
+    }
+    std::string tmux(const std::string& args) {
+        return command_output(std::string(TMUX) + " -L " + socket_ + " " + args);
+    }
+    // Starts VX-MENU (with `args`) in the installation; the pane stays after it ends.
+    void start(const std::string& args = "") {
+        const std::string cmd = "cd " + shell_quoted(dir().string()) + " && VX_DRIVE_C=" +
+                                shell_quoted((dir() / "C").string()) + " VX_SOUND=off VX_DISPLAY=terminal TERM=xterm-256color env -u VX_KEYS -u VX_HANDOFF " +
+                                shell_quoted(vxtest::bin("VX-MENU")) + " " + args + "; echo '<ended>'; sleep 60";
+        tmux("-f /dev/null new-session -d -x 80 -y 25 " + shell_quoted(cmd));
+        tmux("set-option -g remain-on-exit on");
+    }
+    void keys(const std::string& k) { tmux("send-keys " + k); }
+    std::vector<std::string> rows() {
+        std::vector<std::string> lines;
+        std::istringstream in(tmux("capture-pane -p"));
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        lines.resize(25);
+        return lines;
+    }
+    // Waits (at most 15 seconds) until the pane shows `text`; the rows then.
+    std::vector<std::string> wait_for(const std::string& text) {
+        std::vector<std::string> now;
+        for (int i = 0; i < 300; ++i) {
+            now = rows();
+            for (const std::string& r : now) {
+                if (r.find(text) != std::string::npos) return now;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return now;
+    }
+    static std::string joined(const std::vector<std::string>& rows) {
+        std::string out;
+        for (size_t i = 0; i < rows.size(); ++i) out += std::to_string(i + 1) + "|" + rows[i] + "\n";
+        return out;
+    }
+    path dir() const { return tmp_.path() / "inst"; }
+
+    vxtest::TempDir tmp_;
+    std::string socket_;
+    static inline int counter_ = 0;
+};
+
+std::string rtrim(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+struct FatalCase {
+    const char* meaning;
+    void (*damage)(const path& dir);
+    const char* message;
+};
+
+TEST_F(Terminal, FatalMessagesStandAloneOnTheFirstLine) {
+    const FatalCase cases[] = {
+        {"no service image", [](const path& d) { vxtest::fs::remove(d / "C" / "VXSVC.IMG"); },
+         "..VORTALINEs  CONFIG.SYS  ..not ACTIVATED!!"},
+        {"a wrong check byte",
+         [](const path& d) {
+             std::string image = vxtest::read_bytes(d / "C" / "VXSVC.IMG");
+             image[0x200] = 0;
+             vxtest::write_bytes(d / "C" / "VXSVC.IMG", image);
+         },
+         "..VORTALINEs  CONFIG.SYS  ..not ACTIVATED!!"},
+        {"no environment file", [](const path& d) { vxtest::fs::remove(d / "VX-ENV.CON"); },
+         "..VORTALINEs  VX-ENV.CON  ..not FOUND!!"},
+    };
+    for (const FatalCase& c : cases) {
+        SCOPED_TRACE(c.meaning);
+        tmux("kill-server 2>/dev/null");
+        vxtest::fs::remove_all(dir());
+        ASSERT_TRUE(vxtest::install(dir()));
+        c.damage(dir());
+        start();
+        const auto r = wait_for("<ended>");
+        EXPECT_EQ(rtrim(r[0]), std::string(15, ' ') + c.message) << joined(r);
+        // Nothing else on the console but the shell's own end marker.
+        for (size_t i = 1; i < r.size(); ++i) {
+            if (r[i].find("<ended>") != std::string::npos) continue;
+            EXPECT_EQ(rtrim(r[i]), "") << "row " << i + 1 << "\n" << joined(r);
+        }
+    }
+}
+
+// The characters of a pane row from column `column` (from 1), `count` of them.
+std::string columns(const std::string& row, int column, int count) {
+    std::vector<std::string> chars;
+    for (size_t i = 0; i < row.size();) {
+        const unsigned char lead = static_cast<unsigned char>(row[i]);
+        const size_t len = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        chars.push_back(row.substr(i, len));
+        i += len;
+    }
+    std::string out;
+    for (int c = column; c < column + count; ++c) out += c - 1 < static_cast<int>(chars.size()) ? chars[c - 1] : " ";
+    return out;
+}
+
+std::string repeated(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+TEST_F(Terminal, TheTitleScreenShowsItsTextsLogoAndFrame) {
+    // Without a plan table the dispatcher hands over at once: a session
+    // program that only waits keeps the title screen on the terminal.
+    vxtest::fs::remove(dir() / "C" / "VXDATA" / "VX-TBL");
+    vxtest::write_bytes(dir() / "VX-STR", "#!/bin/sh\nsleep 60\n");
+    vxtest::fs::permissions(dir() / "VX-STR", vxtest::fs::perms::owner_all);
+    start();
+    const auto r = wait_for("PROFIT OPTIMIZATION SYSTEM");
+    const std::string all = joined(r);
+    EXPECT_EQ(columns(r[6], 21, 3), "THE") << all;
+    EXPECT_EQ(columns(r[12], 44, 17), "V O R T A L I N E") << all;
+    EXPECT_EQ(columns(r[13], 44, 17), "═══ series: A ═══") << all;
+    EXPECT_EQ(columns(r[15], 35, 26), "PROFIT OPTIMIZATION SYSTEM") << all;
+    // The frame: rows 5 and 23, columns 10 and 70.
+    EXPECT_EQ(columns(r[4], 10, 61), "╔" + repeated("═", 59) + "╗") << all;
+    EXPECT_EQ(columns(r[22], 10, 61), "╚" + repeated("═", 59) + "╝") << all;
+    for (int row = 6; row <= 22; ++row) {
+        EXPECT_EQ(columns(r[row - 1], 10, 1), "║") << "row " << row << "\n" << all;
+        EXPECT_EQ(columns(r[row - 1], 70, 1), "║") << "row " << row << "\n" << all;
+    }
+    // The logo in rows 7 to 17 from column 21: the V from row 9 down to row
+    // 17, the X two rows higher, from row 7 to row 15, and "TM" after it.
+    EXPECT_EQ(columns(r[8], 21, 2), "▓▓") << all;
+    EXPECT_EQ(columns(r[16], 25, 1), "▓") << all;
+    EXPECT_EQ(columns(r[6], 31, 2), "▓▓") << all;
+    EXPECT_EQ(columns(r[14], 37, 4), "▓▓TM") << all;
+    for (int row = 16; row <= 17; ++row) EXPECT_EQ(columns(r[row - 1], 29, 6), repeated(" ", 6)) << all;
+}
+
+TEST_F(Terminal, TheMenuTakesTheKeysOfATerminal) {
+    start();
+    auto r = wait_for("..PLAN select:");
+    std::string all = joined(r);
+    EXPECT_EQ(rtrim(r[0]), std::string(15, ' ') + "VORTALINE    Application DISPATCHER   M E N U") << all;
+    EXPECT_EQ(rtrim(r[2]), "     THE PLANS OF THIS INSTALLATION") << all;
+    EXPECT_EQ(rtrim(r[24]), " ..PLAN select:") << all;
+
+    keys("M-h");  // Alt-H: the tutorial pages
+    r = wait_for("TUTORIAL Messages");
+    all = joined(r);
+    EXPECT_NE(r[2].find("TUTORIAL   THE PLAN MENU"), std::string::npos) << all;
+    EXPECT_EQ(rtrim(r[24]), "     TUTORIAL Messages  (Atl)-H to disable") << all;
+    keys("M-h");
+    r = wait_for("THE PLANS OF THIS INSTALLATION");
+    EXPECT_EQ(rtrim(r[24]), " ..PLAN select:") << joined(r);
+
+    keys("F2");
+    r = wait_for("KEYBOARD LAYOUT");
+    EXPECT_NE(joined(r).find("VORTALINE   Keyboard  LAYOUT"), std::string::npos) << joined(r);
+    keys("F1");
+    keys("M-5");  // an empty slot
+    keys("M-0");
+    r = wait_for("<ended>");
+    all = joined(r);
+    EXPECT_EQ(rtrim(r[23]), std::string(10, ' ') + "DONE WITH  (V O R T A L I N E)   OPTIMIZED PLANNING ANALYSIS")
+        << all;
+    EXPECT_EQ(rtrim(r[24]), " ..PLAN select: 0") << all;
+    EXPECT_EQ(vxtest::read_bytes(dir() / "CONTINUE.BAT"),
+              "echo on\r\nrem          ..............B A C K   T O   D O S ..............\r\n");
+    // The shell goes on where the dispatcher left the cursor: row 23.
+    EXPECT_NE(r[22].find("<ended>"), std::string::npos) << all;
+}
+
+}  // namespace
