@@ -26,19 +26,24 @@ Slot decode_slot(const uint8_t* p) {
     return Slot{static_cast<uint16_t>(p[0] | (p[1] << 8)), load_value_bits(p + 2)};
 }
 
-// Reads `count` slots from slot `first` into s.transfer; a file cut short
-// reads as zero bytes.
-void read_slots(Store& s, int first, int count) {
-    const size_t bytes = static_cast<size_t>(count) * MATRIX_SLOT_SIZE;
-    s.transfer.resize(bytes);
-    std::fill(s.transfer.begin(), s.transfer.end(), uint8_t{0});
+// Reads whole slots from slot `first` on into `out`; a file cut short reads
+// as zero bytes.
+void read_bytes(Store& s, int first, std::span<uint8_t> out) {
+    size_t got = 0;
     try {
-        s.file.read_at(matrix_slot_offset(s.rows, first), std::span<uint8_t>(s.transfer.data(), bytes));
+        got = s.file.read_at(matrix_slot_offset(s.rows, first), out);
     } catch (const RuntimeError&) {
         s.io_failed = true;
         throw;
     }
+    std::fill(out.begin() + static_cast<long>(got), out.end(), uint8_t{0});
     ++s.page_reads;
+}
+
+// Reads `count` slots from slot `first` into s.transfer.
+void read_slots(Store& s, int first, int count) {
+    s.transfer.resize(static_cast<size_t>(count) * MATRIX_SLOT_SIZE);
+    read_bytes(s, first, s.transfer);
 }
 
 // Writes whole slots from slot `first` on.
@@ -158,9 +163,11 @@ void splice(Store& s, int k, int a, int b, const Slot* slots, int count) {
             // slots of this page still within the replaced range are dropped
             const int skip = std::clamp(b - first + 1, 0, old_used);
             if (old_used > skip) {
-                read_slots(s, first, old_used);
-                carry.insert(carry.end(), s.transfer.begin() + static_cast<long>(skip) * MATRIX_SLOT_SIZE,
-                             s.transfer.end());
+                const size_t end = carry.size();
+                carry.resize(end + static_cast<size_t>(old_used) * MATRIX_SLOT_SIZE);
+                read_bytes(s, first, std::span<uint8_t>(carry.data() + end, carry.size() - end));
+                const auto dropped = carry.begin() + static_cast<long>(end);
+                carry.erase(dropped, dropped + static_cast<long>(skip) * MATRIX_SLOT_SIZE);
             }
             const int new_used = std::min(capacity, n_new - first + 1);
             write_bytes(s, first, std::span<const uint8_t>(carry.data(), static_cast<size_t>(new_used) * MATRIX_SLOT_SIZE));
