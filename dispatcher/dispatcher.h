@@ -66,7 +66,7 @@ uint8_t console_colour(int fg);
 // name, or one that cannot name a file, is not present.
 bool file_present(std::string_view name);
 
-// ── Plan menu and session (plan_menu.cpp, plan_table.cpp, session.cpp) ────
+// ── Plan menu and session (plan_menu.cpp, plan_table.cpp, session.cpp) ───
 
 inline constexpr int PLAN_SLOTS = 10;
 
@@ -113,7 +113,7 @@ void open_session(std::string_view file);
 // The closing line centred in 80 columns.
 std::string centred_closing_line();
 
-// ── Screens and tutorials (tutorials.cpp, screens.cpp) ────────────────────
+// ── Screens and tutorials (tutorials.cpp) ─────────────────────────────────
 
 inline constexpr int TUTORIAL_ENTRIES = 41;  // entry 4 x selection + screen, 0 to 40
 

@@ -34,7 +34,8 @@ void read_environment() {
     run.tutorial_page = 0;
     run.countdown = 0;
 
-    // A missing file is a wrong identification; it is not created by the test.
+    // A missing file counts as a wrong identification; looking for it does not
+    // create it.
     if (!file_exists(FILE_ENVIRONMENT)) {
         run.status = 1;
         return;

@@ -22,7 +22,6 @@ int16_t start_mode = START_NOT_FOUND;
 namespace {
 
 constexpr std::string_view DRIVE_LETTERS = "A:B:C:D:E:F:";
-constexpr std::string_view BLANK_NAME = "                              ";  // 30 blanks: no file
 
 // A run-time error after the start-up checks ends the dispatcher without a
 // message: back to the command processor.
@@ -118,7 +117,7 @@ void complete_return_trip() {
     }
     refresh_screens();
     const std::string sc1 = run.home_path + std::string(FILE_SCREEN1);
-    const std::string name = file_present(sc1) ? sc1 : std::string(BLANK_NAME);
+    const std::string name = file_present(sc1) ? sc1 : std::string(NO_FILE_NAME);
     if (run.session_mode != 0) screen_load_file(ONE, name);
     if (start_mode == START_NORMAL) {
         run.return_flag = RETURN_FROM_TRIP;

@@ -48,6 +48,9 @@ inline constexpr std::string_view TUTORIAL_PAGE_NOTICE = "     TUTORIAL Messages
 inline constexpr std::string_view PAGE_INDICATOR = "view:";
 inline constexpr int PAGE_INDICATOR_COLUMN = 70;
 
+// The name that gives a screen no file: 30 blanks.
+inline constexpr std::string_view NO_FILE_NAME = "                              ";
+
 // A plan's session file: P + four digits + this, in data_path.
 inline constexpr std::string_view SESSION_FILE_SUFFIX = ".SSS";
 

@@ -25,7 +25,6 @@ namespace vx {
 
 namespace {
 
-constexpr std::string_view BLANK_NAME = "                              ";  // 30 blanks: no file
 constexpr int TUTORIAL_SCREENS = 4;
 
 std::array<std::string, TUTORIAL_ENTRIES> tutorial_table;
@@ -103,7 +102,7 @@ std::string page_number_text(int line) {
 void setup_keyboard_screens() {
     const std::string keyboard = run.home_path + std::string(FILE_KEYBOARD);
     const bool present = file_present(keyboard);
-    const std::string layout = present ? keyboard : std::string(BLANK_NAME);
+    const std::string layout = present ? keyboard : std::string(NO_FILE_NAME);
     for (int w = 1; w <= run.screen_count && w <= 8; ++w) {
         const auto k = static_cast<size_t>(w);
         if (w == 1 && start_mode == START_NORMAL) continue;  // screen 1 holds the menu or the session
@@ -127,7 +126,7 @@ void refresh_screens() {
         std::string name = run.screen_file[k];
         const bool present = file_present(name);
         if (!present) {
-            name = std::string(BLANK_NAME);
+            name = std::string(NO_FILE_NAME);
             run.screen_line[k] = 0;
         }
         screen_load_file(static_cast<int16_t>(w), name);

@@ -19,14 +19,14 @@ int word(const std::string& r, size_t at) {
 }
 std::string bytes(const std::string& r, size_t at, size_t n) { return r.substr(at, n); }
 
-class Installation : public ::testing::Test {
+class MenuInstallation : public ::testing::Test {
 protected:
     vxtest::TempDir tmp_;
     vxtest::fs::path dir() const { return tmp_.path() / "inst"; }
     vxtest::fs::path sys() const { return dir() / "C" / "VXSYS"; }
 };
 
-TEST_F(Installation, WritesTheEnvironmentFileWithItsOptions) {
+TEST_F(MenuInstallation, WritesTheEnvironmentFileWithItsOptions) {
     ASSERT_TRUE(vxtest::install(dir(), {"--trace-flags", "9", "--objective-mode", "2", "--objective", "PROFIT",
                                         "--tune-record", "0", "--display-override", "1", "--option-bits", "4",
                                         "--trace-interval", "5", "--zero-threshold", "0.5", "--time-per-cell", "2"}));
@@ -58,7 +58,7 @@ TEST_F(Installation, WritesTheEnvironmentFileWithItsOptions) {
     }
 }
 
-TEST_F(Installation, RefusesBadOptions) {
+TEST_F(MenuInstallation, RefusesBadOptions) {
     for (const std::vector<std::string>& bad :
          {std::vector<std::string>{"--trace-flags", "x"}, {"--objective", "TOOLONG"}, {"--tune-record", "76"},
           {"--display-override", "16"}, {"--zero-threshold", "-1"}, {"--colour"}, {"--trace-interval"}}) {
@@ -73,7 +73,7 @@ TEST_F(Installation, RefusesBadOptions) {
     EXPECT_FALSE(vxtest::fs::exists(dir() / "VX-ENV.CON")) << "a refused installation writes nothing";
 }
 
-TEST_F(Installation, HasATuneFileOf75PlayableRecords) {
+TEST_F(MenuInstallation, HasATuneFileOf75PlayableRecords) {
     ASSERT_TRUE(vxtest::install(dir()));
     const std::string tunes = read_bytes(sys() / "#TUNE");
     ASSERT_EQ(tunes.size(), 75u * 64);
@@ -87,7 +87,7 @@ TEST_F(Installation, HasATuneFileOf75PlayableRecords) {
     }
 }
 
-TEST_F(Installation, HasATutorialPageForEveryScreenOfEverySelection) {
+TEST_F(MenuInstallation, HasATutorialPageForEveryScreenOfEverySelection) {
     ASSERT_TRUE(vxtest::install(dir()));
     vx::ListReader index;
     index.open_text(read_bytes(sys() / "#SYSM"));
@@ -117,7 +117,7 @@ TEST_F(Installation, HasATutorialPageForEveryScreenOfEverySelection) {
     EXPECT_NE(read_bytes(sys() / "#KEYBD").find("\r\n"), std::string::npos) << "DOS text lines";
 }
 
-TEST_F(Installation, HasThePlanTableWithItsSamplePlansAndKeepsThePlannersFiles) {
+TEST_F(MenuInstallation, HasThePlanTableWithItsSamplePlansAndKeepsThePlannersFiles) {
     ASSERT_TRUE(vxtest::install(dir()));
     const auto data = dir() / "C" / "VXDATA";
     EXPECT_EQ(read_bytes(data / "VX-TBL").substr(0, 13), "plans=1/2/3\r\n");

@@ -23,7 +23,7 @@ const std::string CONTINUE_BAT =
 const std::string CLOSING_ROW =
     "24|           DONE WITH  (V O R T A L I N E)   OPTIMIZED PLANNING ANALYSIS";
 
-class Menu : public ::testing::Test {
+class MenuEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(vxtest::install(dir(), options())); }
     virtual std::vector<std::string> options() { return {}; }
@@ -40,14 +40,14 @@ protected:
 
 // ── Fatal start-up messages ────────────────────────────────────────────────
 
-TEST_F(Menu, NoServiceImageIsNotActivated) {
+TEST_F(MenuEndToEnd, NoServiceImageIsNotActivated) {
     vxtest::fs::remove(c() / "VXSVC.IMG");
     const auto r = run_menu(dir(), "");
     EXPECT_EQ(r.out, NOT_ACTIVATED);
     EXPECT_EQ(r.status, 1);
 }
 
-TEST_F(Menu, AWrongCheckByteIsNotActivated) {
+TEST_F(MenuEndToEnd, AWrongCheckByteIsNotActivated) {
     std::string image = read_bytes(c() / "VXSVC.IMG");
     ASSERT_EQ(image.size(), 1024u);
     ASSERT_EQ(static_cast<unsigned char>(image[0x200]), 0xFD);
@@ -57,7 +57,7 @@ TEST_F(Menu, AWrongCheckByteIsNotActivated) {
     EXPECT_EQ(r.out, NOT_ACTIVATED);
 }
 
-TEST_F(Menu, NoEnvironmentFileOrAWrongOneIsNotFound) {
+TEST_F(MenuEndToEnd, NoEnvironmentFileOrAWrongOneIsNotFound) {
     std::string env = read_bytes(dir() / "VX-ENV.CON");
     vxtest::fs::remove(dir() / "VX-ENV.CON");
     auto r = run_menu(dir(), "");
@@ -71,7 +71,7 @@ TEST_F(Menu, NoEnvironmentFileOrAWrongOneIsNotFound) {
 
 // ── The plan menu ──────────────────────────────────────────────────────────
 
-TEST_F(Menu, ShowsThePlanTableTextInLockedScreenOneAndEndsWithAltZero) {
+TEST_F(MenuEndToEnd, ShowsThePlanTableTextInLockedScreenOneAndEndsWithAltZero) {
     plan_table("plans=1/2\r\n  first menu line\r\n  second menu line\r\n");
     const auto r = run_menu(dir(), "F2 F1 ALT-0");
     EXPECT_EQ(r.status, 0);
@@ -84,7 +84,7 @@ TEST_F(Menu, ShowsThePlanTableTextInLockedScreenOneAndEndsWithAltZero) {
     EXPECT_NE(s1.find("frame:  ..PLAN select: 0"), std::string::npos) << s1;
 }
 
-TEST_F(Menu, TheMenuTitleAndPromptStandWhileTheMenuIsUp) {
+TEST_F(MenuEndToEnd, TheMenuTitleAndPromptStandWhileTheMenuIsUp) {
     // Alt-1 on plan 1 hands over while the menu's title and prompt still stand.
     record_as("VX-STR");
     const auto r = run_menu(dir(), "ALT-1");
@@ -96,7 +96,7 @@ TEST_F(Menu, TheMenuTitleAndPromptStandWhileTheMenuIsUp) {
     EXPECT_NE(s1.find("file: \"C:\\VX.ATB\""), std::string::npos) << s1;
 }
 
-TEST_F(Menu, AltOnAnEmptySlotIsIgnored) {
+TEST_F(MenuEndToEnd, AltOnAnEmptySlotIsIgnored) {
     plan_table("plans=12/ /7//0/30\r\nmenu\r\n");
     record_as("VX-STR");
     auto r = run_menu(dir(), "ALT-3 ALT-9 ALT-0");
@@ -109,14 +109,14 @@ TEST_F(Menu, AltOnAnEmptySlotIsIgnored) {
     EXPECT_NE(r.out.find(" plan_number=7 "), std::string::npos) << r.out;
 }
 
-TEST_F(Menu, AltOneCreatesTheSessionFileAndHandsOverToTheSession) {
+TEST_F(MenuEndToEnd, AltOneCreatesTheSessionFileAndHandsOverToTheSession) {
     const auto r = run_menu(dir(), "ALT-1");
     EXPECT_EQ(r.out, "VX-STR: handoff_code=99 handoff_arg=0 return_flag=0 session_mode=0\n");
     EXPECT_EQ(read_bytes(data() / "P0001.SSS"), "1,1,\"P0001.DBS\",\"P0001-01\",\"P0001-01\"\r\n");
     EXPECT_FALSE(vxtest::fs::exists(dir() / "CONTINUE.BAT"));
 }
 
-TEST_F(Menu, AnExistingSessionFileWinsWithItsScenario) {
+TEST_F(MenuEndToEnd, AnExistingSessionFileWinsWithItsScenario) {
     record_as("VX-STR");
     const std::string session = "2,4,\"P0002.DBS\",\"P0002-01\",\"P0002-04\"\r\n";
     write_bytes(data() / "P0002.SSS", session);
@@ -129,11 +129,49 @@ TEST_F(Menu, AnExistingSessionFileWinsWithItsScenario) {
     EXPECT_EQ(read_bytes(data() / "P0002.SSS"), session) << "read, not rewritten";
 }
 
-TEST_F(Menu, TheEndOfTheScriptIsAltZeroEvenWithTutorialsOn) {
+TEST_F(MenuEndToEnd, TheEndOfTheScriptIsAltZeroEvenWithTutorialsOn) {
     const auto r = run_menu(dir(), "ALT-H ALT-0");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(read_bytes(dir() / "CONTINUE.BAT"), CONTINUE_BAT);
+}
+
+TEST_F(MenuEndToEnd, AltZeroWithTutorialsOnShowsSelectionZeroAndTheSessionGoesOn) {
+    // Alt-H after Alt-0 is still read: the screens get their own files back.
+    run_menu(dir(), "ALT-H ALT-3 ALT-0");
+    EXPECT_NE(screen_block(screens(dir()), 1).find("file: \"C:\\VXSYS\\TUT-MENU\""), std::string::npos);
+    run_menu(dir(), "ALT-H ALT-0 ALT-H");
+    EXPECT_NE(screen_block(screens(dir()), 1).find("file: \"C:\\VX.ATB\""), std::string::npos)
+        << screen_block(screens(dir()), 1);
+}
+
+TEST_F(MenuEndToEnd, AltZeroEndsTheSessionEvenWhenSlotTenHoldsAPlan) {
+    plan_table("plans=1/2/3/4/5/6/7/8/9/10\r\nten plans\r\n");
+    const auto r = run_menu(dir(), "ALT-0 ALT-1");
+    EXPECT_EQ(r.out, "") << "Alt-0 ended it before Alt-1";
+    EXPECT_EQ(read_bytes(dir() / "CONTINUE.BAT"), CONTINUE_BAT);
+}
+
+TEST_F(MenuEndToEnd, VxDumpShowsTheEnvironmentAndTheTuneFile) {
+    auto r = vxtest::run_in(dir(), vxtest::bin("vx"), {"dump", (dir() / "VX-ENV.CON").string()});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("record 50  identification   \"VORTALINE-ENV01\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("data_path        \"C:\\VXDATA\\"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("records 1-49 (the suite's other programs): 49 of 49 blank"), std::string::npos) << r.out;
+    r = vxtest::run_in(dir(), vxtest::bin("vx"), {"dump", (c() / "VXSYS" / "#TUNE").string()});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("tune file, 4800 bytes, 75 records of 64 bytes\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("record  75  \""), std::string::npos) << r.out;
+}
+
+TEST_F(MenuEndToEnd, ARunTimeErrorAfterTheChecksEndsTheDispatcherSilently) {
+    plan_table("plans=1/99999\r\nmenu\r\n");  // a plan number beyond 16 bits
+    const auto r = run_menu(dir(), "ALT-1");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "") << "no message and no hand-over";
+    EXPECT_FALSE(vxtest::fs::exists(dir() / "CONTINUE.BAT"));
+    EXPECT_FALSE(vxtest::fs::exists(data() / "P0001.SSS"));
+    EXPECT_EQ(read_bytes(data() / "VX-TBL"), "plans=1/99999\r\nmenu\r\n") << "the plan table is left as it was";
 }
 
 struct NoTableCase {
@@ -143,7 +181,7 @@ struct NoTableCase {
     const char* expected;
 };
 
-TEST_F(Menu, WithoutAUsablePlanTableTheDefaultSessionIsHandedOver) {
+TEST_F(MenuEndToEnd, WithoutAUsablePlanTableTheDefaultSessionIsHandedOver) {
     record_as("VX-STR");
     const NoTableCase cases[] = {
         {"no plan table, no SESSION", nullptr, false, "session_mode=-1 plan_number=0 "},
@@ -166,7 +204,7 @@ TEST_F(Menu, WithoutAUsablePlanTableTheDefaultSessionIsHandedOver) {
     }
 }
 
-TEST_F(Menu, UtilityModeHandsOverToTheUtilities) {
+TEST_F(MenuEndToEnd, UtilityModeHandsOverToTheUtilities) {
     record_as("VX-UTL");
     write_bytes(c() / "VX.SC1", "old screen 1\r\n");
     const auto r = run_menu(dir(), "", {"/0"});
@@ -181,7 +219,7 @@ TEST_F(Menu, UtilityModeHandsOverToTheUtilities) {
     EXPECT_NE(screen_block(out, 1).find("file: \"C:\\#KEYBD\""), std::string::npos) << "utility mode gives screen 1 the layout";
 }
 
-TEST_F(Menu, AFullStartCopiesTheSystemTextsAndTheTuneFileButKeepsTheHomeCopies) {
+TEST_F(MenuEndToEnd, AFullStartCopiesTheSystemTextsAndTheTuneFileButKeepsTheHomeCopies) {
     write_bytes(c() / "#KEYBD", "my own layout\r\n");
     run_menu(dir(), "");
     for (const char* f : {"#SYSM", "#MENU", "#UTLT", "#EDIT", "#TUNE"})
@@ -192,7 +230,7 @@ TEST_F(Menu, AFullStartCopiesTheSystemTextsAndTheTuneFileButKeepsTheHomeCopies) 
 
 // ── Tutorials ──────────────────────────────────────────────────────────────
 
-TEST_F(Menu, AltHThenAltThreeThenAltHGiveTheScreensTheirOwnFilesBack) {
+TEST_F(MenuEndToEnd, AltHThenAltThreeThenAltHGiveTheScreensTheirOwnFilesBack) {
     // The helper leaves screen 3 on VX.SC3 from line 23 and hands over to
     // VX-MENU, which reads the scripted keys.
     auto stage = [&](const std::string& keys) {
@@ -232,7 +270,7 @@ TEST_F(Menu, AltHThenAltThreeThenAltHGiveTheScreensTheirOwnFilesBack) {
 
 // ── Return trips ───────────────────────────────────────────────────────────
 
-class ReturnTrip : public Menu {
+class MenuReturnTrip : public MenuEndToEnd {
 protected:
     void save_swap(int session_mode) {
         const auto r = vxtest::run_in(dir(), vxtest::bin("prog_menu_helper"), {"save-swap", std::to_string(session_mode)},
@@ -242,7 +280,7 @@ protected:
     }
 };
 
-TEST_F(ReturnTrip, RestoresTheSwapFileAndHandsOverAtOnce) {
+TEST_F(MenuReturnTrip, RestoresTheSwapFileAndHandsOverAtOnce) {
     record_as("VX-STR");
     save_swap(1);
     write_bytes(dir() / "CONTINUE.BAT", "VX-MENU\r\n");
@@ -270,7 +308,7 @@ TEST_F(ReturnTrip, RestoresTheSwapFileAndHandsOverAtOnce) {
     EXPECT_FALSE(vxtest::fs::exists(c() / "#SYSM")) << "no system text is copied on a return trip";
 }
 
-TEST_F(ReturnTrip, UtilityModeReturnsToTheUtilities) {
+TEST_F(MenuReturnTrip, UtilityModeReturnsToTheUtilities) {
     record_as("VX-UTL");
     save_swap(0);
     const auto r = run_menu(dir(), "", {"/0"});
@@ -281,7 +319,7 @@ TEST_F(ReturnTrip, UtilityModeReturnsToTheUtilities) {
     EXPECT_NE(screen_block(screens(dir()), 1).find("UTILITY  Operations   M E N U"), std::string::npos);
 }
 
-TEST_F(ReturnTrip, AMismatchedOrInvalidSwapFileIsDeletedAndAFullStartFollows) {
+TEST_F(MenuReturnTrip, AMismatchedOrInvalidSwapFileIsDeletedAndAFullStartFollows) {
     record_as("VX-UTL");
     save_swap(1);  // an application session's swap file, found in utility mode
     auto r = run_menu(dir(), "", {"/0"});

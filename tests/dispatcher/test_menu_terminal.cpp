@@ -37,7 +37,7 @@ std::string command_output(const std::string& command) {
 }
 
 // One tmux server of its own per test, with one 80 x 25 pane.
-class Terminal : public ::testing::Test {
+class MenuInTerminal : public ::testing::Test {
 protected:
     void SetUp() override {
         if (::access(TMUX, X_OK) != 0) GTEST_SKIP() << "tmux is not installed";
@@ -101,7 +101,7 @@ struct FatalCase {
     const char* message;
 };
 
-TEST_F(Terminal, FatalMessagesStandAloneOnTheFirstLine) {
+TEST_F(MenuInTerminal, FatalMessagesStandAloneOnTheFirstLine) {
     const FatalCase cases[] = {
         {"no service image", [](const path& d) { vxtest::fs::remove(d / "C" / "VXSVC.IMG"); },
          "..VORTALINEs  CONFIG.SYS  ..not ACTIVATED!!"},
@@ -152,7 +152,7 @@ std::string repeated(const std::string& s, int n) {
     return out;
 }
 
-TEST_F(Terminal, TheTitleScreenShowsItsTextsLogoAndFrame) {
+TEST_F(MenuInTerminal, TheTitleScreenShowsItsTextsLogoAndFrame) {
     // Without a plan table the dispatcher hands over at once: a session
     // program that only waits keeps the title screen on the terminal.
     vxtest::fs::remove(dir() / "C" / "VXDATA" / "VX-TBL");
@@ -181,7 +181,7 @@ TEST_F(Terminal, TheTitleScreenShowsItsTextsLogoAndFrame) {
     for (int row = 16; row <= 17; ++row) EXPECT_EQ(columns(r[row - 1], 29, 6), repeated(" ", 6)) << all;
 }
 
-TEST_F(Terminal, TheMenuTakesTheKeysOfATerminal) {
+TEST_F(MenuInTerminal, TheMenuTakesTheKeysOfATerminal) {
     start();
     auto r = wait_for("..PLAN select:");
     std::string all = joined(r);

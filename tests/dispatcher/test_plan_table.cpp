@@ -111,7 +111,7 @@ TEST(ClosingLine, IsCentredWithTenBlanksInEightyColumns) {
                         std::string(10, ' '));
 }
 
-TEST(HomePath, IsTheRootOfTheHomeDrive) {
+TEST(MenuHomePath, IsTheRootOfTheHomeDrive) {
     EXPECT_EQ(vx::home_path_for_drive(2), "C:\\");
     EXPECT_EQ(vx::home_path_for_drive(3), "D:\\");
     EXPECT_EQ(vx::home_path_for_drive(4), "E:\\");
@@ -119,7 +119,7 @@ TEST(HomePath, IsTheRootOfTheHomeDrive) {
     EXPECT_EQ(vx::home_path_for_drive(6), "");
 }
 
-TEST(PageNumber, IsTheLineOver22PlusOneInFourDigits) {
+TEST(MenuPageNumber, IsTheLineOver22PlusOneInFourDigits) {
     EXPECT_EQ(vx::page_number_text(1), "0001");
     EXPECT_EQ(vx::page_number_text(21), "0001");
     EXPECT_EQ(vx::page_number_text(22), "0002");
