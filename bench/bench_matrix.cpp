@@ -156,7 +156,7 @@ void BM_DivideRange(benchmark::State& state) {
 //     the pivot fills in every row (about 6,300 entries become 30,000: five
 //     large pages, and every row update ripples through the later ones);
 //   1 "sparse": a twentieth of its elements and a full pivot column (about
-//     1,600 entries become 3,000: one large page holds them all).
+//     1,600 entries become 2,800: one large page holds them all).
 constexpr int TABLEAU_ROWS = 100;
 constexpr int TABLEAU_COLS = 300;
 constexpr int PIVOT_ROW = 37;
