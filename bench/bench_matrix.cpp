@@ -32,6 +32,11 @@ void prepare_drive(int paragraphs, int flag) {
         std::filesystem::path d = std::filesystem::temp_directory_path() / ("vx-bench-" + std::to_string(::getpid()));
         std::filesystem::create_directories(d);
         ::setenv("VX_DRIVE_C", d.c_str(), 1);
+        std::atexit([] {
+            vx::matrix_close();
+            std::error_code ec;
+            std::filesystem::remove_all(std::getenv("VX_DRIVE_C"), ec);
+        });
         return d;
     }();
     std::vector<uint8_t> image(1024, 0);
