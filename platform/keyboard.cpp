@@ -147,14 +147,23 @@ void key_unread(const Key& key) {
     watch_script();
 }
 
+namespace {
+
+// A key given back earlier, if one waits: it comes before any other.
+bool take_returned(Key& key) {
+    KeyboardState& s = kb();
+    if (s.returned.empty()) return false;
+    key = s.returned.front();
+    s.returned.pop_front();
+    return true;
+}
+
+}  // namespace
+
 bool key_poll(Key& key) {
     keyboard_start();
     KeyboardState& s = kb();
-    if (!s.returned.empty()) {
-        key = s.returned.front();
-        s.returned.pop_front();
-        return true;
-    }
+    if (take_returned(key)) return true;
     switch (s.source) {
     case Source::script:
         if (s.script.empty()) return false;
@@ -175,11 +184,7 @@ Key key_wait() {
     keyboard_start();
     KeyboardState& s = kb();
     Key key;
-    if (!s.returned.empty()) {
-        key = s.returned.front();
-        s.returned.pop_front();
-        return key;
-    }
+    if (take_returned(key)) return key;
     switch (s.source) {
     case Source::script:
         if (key_poll(key)) return key;
