@@ -92,6 +92,26 @@ TEST_F(ScreenTest, ProbeSkipsDrivesWithoutTheServiceAndFindsItOnE) {
     EXPECT_EQ(f.drive, 4);
 }
 
+// The first drive that carries the identification is the one bound: when its
+// check byte is wrong the service does not count as present, even though a
+// later drive holds a sound one.
+TEST_F(ScreenTest, ProbeStopsAtTheFirstIdentifiedDriveEvenWhenItsCheckByteIsWrong) {
+    const fs::path e = root_ / "E";
+    fs::create_directories(e);
+    ::setenv("VX_DRIVE_E", e.c_str(), 1);
+    std::vector<uint8_t> unchecked = colour_image();
+    unchecked[0x200] = 0xF8;
+    install(unchecked);                          // C:
+    write_bytes(e / "VXSVC.IMG", colour_image());  // E:
+    start_with_tail({});
+    const Figures f = probe();
+    EXPECT_EQ(f.result, 0);
+    EXPECT_EQ(f.drive, -7);
+    EXPECT_EQ(f.display_kind, -7);
+    EXPECT_EQ(f.screen_count, -7);
+    EXPECT_FALSE(vx::service_bound());
+}
+
 // ------------------------------------------------------------ failures
 
 struct FailureCase {

@@ -2,6 +2,7 @@
 // `vx screens`.
 #include <sstream>
 
+#include "platform/process.h"
 #include "screen_fixture.h"
 #include "tools/dump.h"
 #include "tools/install_service.h"
@@ -98,6 +99,10 @@ TEST_F(ServiceDriveTest, InstalledDriveIsFoundAndBound) {
     o.screen_count = 4;
     o.figure_5 = -3;
     ASSERT_TRUE(install_drive(o));
+    // Started without a command tail, whatever an earlier test gave its program.
+    char name[] = "VX-MENU";
+    char* argv[] = {name};
+    vx::set_program_identity("VX-MENU", 1, argv);
     int16_t kind = 0, drive = 0, count = 0, capacity = 0, coprocessor = 0, f5 = 0, f6 = 0, result = 0;
     vx::service_probe(kind, drive, count, capacity, coprocessor, f5, f6, result);
     EXPECT_EQ(result, 1);

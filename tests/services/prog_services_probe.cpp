@@ -12,7 +12,8 @@
 //
 // Options: --session-mode N, --tune-record N, --tutorial N, --countdown X,
 //          --clock N (clock_enabled), --lines N, --from K:L (screen K shown
-//          from line L), --lock K (screen K locked), --screen K (the screen
+//          from line L), --line K:L (screen_line[K] = L, the screen left as
+//          it is shown), --lock K (screen K locked), --screen K (the screen
 //          that has the keyboard at the start).
 // Ops:     check (a check point), tick (clock_tick, prints the text it
 //          wrote), tune (play_next_tune), raise:N (run-time error N),
@@ -101,6 +102,7 @@ void steps() {
     int lines = 60;
     int current = 1;
     std::vector<std::pair<int, int>> starts;
+    std::vector<std::pair<int, int>> recorded;
     std::vector<int> locked;
     std::vector<std::string> ops;
     for (int i = 1; i < g_argc; ++i) {
@@ -117,11 +119,12 @@ void steps() {
         else if (a == "--lines") lines = std::stoi(value());
         else if (a == "--screen") current = std::stoi(value());
         else if (a == "--lock") locked.push_back(std::stoi(value()));
-        else if (a == "--from") {
+        else if (a == "--from" || a == "--line") {
             const std::string v = value();
             const size_t colon = v.find(':');
-            if (colon == std::string::npos) usage("--from wants K:L");
-            starts.emplace_back(std::stoi(v.substr(0, colon)), std::stoi(v.substr(colon + 1)));
+            if (colon == std::string::npos) usage(a + " wants K:L");
+            auto& list = a == "--from" ? starts : recorded;
+            list.emplace_back(std::stoi(v.substr(0, colon)), std::stoi(v.substr(colon + 1)));
         } else if (a.starts_with("--")) usage("unknown option " + a);
         else ops.push_back(a);
     }
@@ -138,6 +141,7 @@ void steps() {
         screen_goto_line(static_cast<int16_t>(k), static_cast<int16_t>(line), result);
         run.screen_line[k] = static_cast<int16_t>(line);
     }
+    for (auto [k, line] : recorded) run.screen_line[k] = static_cast<int16_t>(line);
     for (int k : locked) run.screen_line[k] = static_cast<int16_t>(-run.screen_line[k]);
     write_tune_file();
     set_tune_player(print_tune);

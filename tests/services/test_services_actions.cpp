@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "common/runstate.h"
+#include "common/start_constants.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "screen/screen.h"
+#include "screen/service.h"
 #include "services/services.h"
 #include "tests/services/services_harness.h"
 
@@ -287,6 +289,54 @@ TEST_F(ServicesInProcess, ScrollMovesClampsWrapsAndLeavesLockedScreens) {
         EXPECT_EQ(run.screen_line[2], c.expected) << c.meaning;
         EXPECT_EQ(run.current_screen, 2) << c.meaning;
     }
+}
+
+// The page number goes into the title line (function 5) at PAGE_COLUMN: four
+// digits of int(t / 22) + 1 for the line t the screen is now shown from.
+TEST_F(ServicesInProcess, ScrollWritesTheFourDigitPageNumberInTheTitleAtPageColumn) {
+    define_screens(FILE_LINES);
+    const struct {
+        const char* meaning;
+        int16_t line;
+        int delta;
+        const char* number;
+    } cases[] = {
+        {"line 21 is still page 1", 15, +6, "0001"},
+        {"line 22 starts page 2", 16, +6, "0002"},
+        {"line 23", 1, +22, "0002"},
+        {"line 45", 23, +22, "0003"},
+        {"beyond the end: line 1", 45, +22, "0001"},
+        {"top", 30, SCROLL_TOP, "0001"},
+    };
+    for (const auto& c : cases) {
+        run.current_screen = 3;
+        run.tutorial_on = 0;
+        run.screen_line[3] = c.line;
+        int16_t result = 0;
+        screen_goto_line(3, c.line, result);
+        service_call_log().clear();
+        scroll(c.delta);
+        int titles = 0;
+        for (const ServiceCall& call : service_call_log()) {
+            if (call.function != 5) continue;
+            ++titles;
+            EXPECT_EQ(call.screen, 3) << c.meaning;
+            EXPECT_EQ(call.column, PAGE_COLUMN) << c.meaning;
+            EXPECT_EQ(call.text, c.number) << c.meaning;
+        }
+        EXPECT_EQ(titles, 1) << c.meaning;
+        const std::string title = page_row_text(service_state().pages[3], 1);
+        ASSERT_GE(title.size(), 78u) << c.meaning << ": " << title;
+        EXPECT_EQ(title.substr(PAGE_COLUMN - 1, 4), c.number) << c.meaning;
+    }
+
+    // With the tutorials on, the title is left alone.
+    run.tutorial_on = 1;
+    run.screen_line[3] = 1;
+    service_call_log().clear();
+    scroll(+22);
+    EXPECT_EQ(run.screen_line[3], 23);
+    for (const ServiceCall& call : service_call_log()) EXPECT_NE(call.function, 5);
 }
 
 TEST_F(ServicesInProcess, F9TogglesScreen1AndItsSecondPageAndBringsOtherScreensBack) {

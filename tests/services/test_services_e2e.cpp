@@ -4,12 +4,20 @@
 // from the line of the program it hands over to.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/console.h"
+#include "screen/binding.h"
+#include "screen/screen.h"
+#include "screen/service.h"
 #include "tests/services/services_harness.h"
 
 namespace vx {
@@ -312,6 +320,74 @@ TEST_F(ServicesEndToEnd, AbortUnlocksEveryScreenAndClearsTuneAndCountdown) {
                          "screen_line=1,9,1,1,1,1,1,1"),
               std::string::npos)
         << r.out;
+}
+
+// Step 7 of the abort shows screen 1 from its (unlocked) line behind the box:
+// the box stays on the display until a program shows a screen, and the next
+// program that shows screen 1 finds it shown from that line.
+TEST_F(ServicesEndToEnd, AbortLeavesScreen1ShownFromItsLineBehindTheBox) {
+    // Screen 1 is shown from line 1, its recorded line is 23, locked.
+    const test::ChildResult r = probe(eight_, "F10", "--session-mode 1 --line 1:23 --lock 1 check");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    ASSERT_NE(r.out.find("VX-STR: handoff_code=0"), std::string::npos) << r.out;
+    const ServiceState s = screens(eight_);
+    EXPECT_EQ(s.visible_page, SECOND_PAGE) << "the box stays up until a screen is shown";
+    EXPECT_EQ(s.pages[1].first_line, 23);
+    EXPECT_EQ(test::row_text(s, 1, 2), "screen 1 line 23");
+    EXPECT_EQ(test::row_text(s, 1, 23), "screen 1 line 44");
+    EXPECT_NE(test::row_text(s, SECOND_PAGE, 14).find(OPERATOR_ABORT_SHOWN), std::string::npos);
+    EXPECT_EQ(s.live_fields[0x2E - 0x20], 0) << "no screen counts as displayed while the second page is up";
+
+    // The next program shows screen 1: its first page, from line 23.
+    const char* previous = std::getenv("VX_DRIVE_C");
+    const std::string kept = previous ? previous : "";
+    ::setenv("VX_DRIVE_C", (fs::path(eight_) / "C").c_str(), 1);
+    service_unbind();
+    service_stop(false);
+    int16_t result = 1;
+    service_bind(2, result);
+    ASSERT_EQ(result, 0);
+    screen_show(1);
+    EXPECT_EQ(service_state().visible_page, 1);
+    EXPECT_EQ(console_cells()[1][0].ch, 's');
+    EXPECT_EQ(page_row_text(service_state().pages[1], 2), "screen 1 line 23");
+    service_unbind();
+    service_stop(false);
+    if (previous) ::setenv("VX_DRIVE_C", kept.c_str(), 1);
+    else ::unsetenv("VX_DRIVE_C");
+}
+
+// The three beeps of the abort, as the wav backend writes them: each 900 Hz
+// for 3 ticks, 700 Hz for 4, silence for 10 (ticks of 1/18.2 second, 8000
+// samples a second).
+TEST_F(ServicesEndToEnd, AbortBeepsThreeTimes900Then700ThenSilence) {
+    const std::string scratch = test::make_temp_dir("beeps");
+    const fs::path wav = fs::path(scratch) / "BEEPS.WAV";
+    const test::ChildResult r = test::run_child(
+        test::shell_word(test::bin_program(PROBE)) + " --session-mode 1 check",
+        {{"VX_DRIVE_C", (fs::path(eight_) / "C").string()}, {"VX_KEYS", "F10"}, {"VX_SOUND", "wav:" + wav.string()}},
+        eight_);
+    std::ifstream in(wav, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    fs::remove_all(scratch);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const auto at_tick = [](int ticks) { return static_cast<size_t>(std::llround(ticks / 18.2 * 8000)); };
+    ASSERT_EQ(bytes.size(), 44u + at_tick(51)) << "three times 17 ticks of sound and nothing else";
+    const uint8_t* samples = bytes.data() + 44;
+    // The frequency of a square wave from its changes of level.
+    const auto frequency = [&](size_t from, size_t to) {
+        int changes = 0;
+        for (size_t i = from + 1; i < to; ++i) changes += samples[i] != samples[i - 1];
+        return changes * 8000.0 / (2.0 * static_cast<double>(to - from));
+    };
+    for (int beep = 0; beep < 3; ++beep) {
+        const int t = 17 * beep;
+        EXPECT_NEAR(frequency(at_tick(t), at_tick(t + 3)), 900, 20) << "beep " << beep + 1;
+        EXPECT_NEAR(frequency(at_tick(t + 3), at_tick(t + 7)), 700, 20) << "beep " << beep + 1;
+        for (size_t i = at_tick(t + 7); i < at_tick(t + 17); ++i) {
+            ASSERT_EQ(samples[i], 0x80) << "beep " << beep + 1 << ": silence at sample " << i;
+        }
+    }
 }
 
 TEST_F(ServicesEndToEnd, AbortThatCannotHandOverStopsWithTheMessageOnStandardError) {
