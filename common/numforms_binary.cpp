@@ -57,6 +57,14 @@ ProgramDouble to_program_double(double x) {
     ProgramDouble b{};
     if (std::isnan(x) || std::isinf(x)) raise_error(ERR_OVERFLOW, "double beyond range");
     if (x == 0.0) return b;
+    // 2^127 is what the largest program double, (2 - 2^-55) x 2^126, reads as
+    // in 53 bits: it goes back as that largest value, so the two forms can be
+    // converted back and forth over the whole range.
+    if (std::fabs(x) == 0x1p127) {
+        b = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF};
+        if (x < 0) b[6] = 0xFF;
+        return b;
+    }
     const Parts p = split(x, 55);
     if (p.exponent > 255) raise_error(ERR_OVERFLOW, "double beyond range");
     if (p.exponent < 1) return b;

@@ -4,7 +4,9 @@
 // A store has R rows and C columns, fixed at open; callers address rows 0..R-1
 // and columns 0..C-1. Every argument is taken by reference; integers are 16-bit;
 // values are host doubles holding the value of a program double (as the
-// programs hold their doubles). Failure of the open is status 1.
+// programs hold their doubles); a value passed in beyond the program double's
+// range (above 2^127 in magnitude, infinities, NaN) is run-time error 6 and
+// changes nothing. Failure of the open is status 1.
 //
 // A walk with matrix_next survives only between consecutive matrix_next calls:
 // every other routine ends it.

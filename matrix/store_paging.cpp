@@ -97,9 +97,24 @@ void load_page(Store& s, int page) {
 }
 
 int row_lower_bound(Store& s, int k, int column) {
+    const int first = s.row_table[k - 1] + 1;
     const int last = s.row_table[k];
-    int e = s.row_table[k - 1] + 1;
-    if (e > last) return e;
+    if (first > last) return first;
+    int e = first;
+    // The part of the row in the current page, entries x..y, answers without a
+    // page transfer when the position lies in it; when every entry of it lies
+    // below the column, the search goes on behind it.
+    const int x = std::max(first, s.first_slot);
+    const int y = std::min(last, s.last_slot);
+    if (x <= y && (x == first || s.page_column[x - s.first_slot] < column)) {
+        if (y == last || s.page_column[y - s.first_slot] >= column) {
+            const uint16_t* base = s.page_column.data();
+            const uint16_t* hit = std::lower_bound(base + (x - s.first_slot), base + (y - s.first_slot) + 1, column,
+                                                   [](uint16_t a, int b) { return a < b; });
+            return s.first_slot + static_cast<int>(hit - base);
+        }
+        e = y + 1;
+    }
     // walk the row page by page; within a page its columns are sorted
     for (;;) {
         const int i = slot_index(s, e);

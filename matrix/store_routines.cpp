@@ -2,6 +2,7 @@
 // walk and the two row operations of the simplex method.
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "common/numforms.h"
 #include "matrix/store_state.h"
@@ -29,8 +30,17 @@ struct Argument {
     uint64_t stored;  // 0 for a zero argument
 };
 
+// The program double of a caller's double. The largest program double,
+// (2 - 2^-55) x 2^126, comes out as the host double 2^127 and is taken back as
+// itself; a double beyond that (infinities and NaN too) is no program double
+// at all, and is the run time's overflow, as in the caller's own arithmetic.
+uint64_t program_of(double x) {
+    if (!(std::fabs(x) <= 0x1p127)) raise_error(ERR_OVERFLOW, "double beyond range for the matrix store");
+    return double_to_program_bits(x);
+}
+
 Argument take_in(const Store& s, double x) {
-    const uint64_t program = double_to_program_bits(x);
+    const uint64_t program = program_of(x);
     if (is_zero_argument(program)) return Argument{true, 0};
     return Argument{false, s.encoding == Encoding::ieee ? program_to_ieee(program) : program};
 }
@@ -97,6 +107,7 @@ bool take_same_shape(Store& s, const MatrixHeader& header) {
 void matrix_open(const int16_t& drive, const std::string& file_name, const double& zero_threshold,
                  const int16_t& last_row, const int16_t& last_col, int16_t& status) {
     status = 0;
+    const uint64_t threshold = program_of(zero_threshold);
     Store& s = the_store();
     if (s.is_open) matrix_close();
     s.overflowed = false;
@@ -127,10 +138,7 @@ void matrix_open(const int16_t& drive, const std::string& file_name, const doubl
     }
     s.encoding = (*sector)[SECTOR_COPROCESSOR_FLAG] == 1 ? Encoding::ieee : Encoding::program;
     s.sign_mask = s.encoding == Encoding::ieee ? IEEE_SIGN_BIT : PROGRAM_SIGN_BIT;
-    {
-        const uint64_t program = double_to_program_bits(zero_threshold);
-        s.zero_threshold = s.encoding == Encoding::ieee ? program_to_ieee(program) : program;
-    }
+    s.zero_threshold = s.encoding == Encoding::ieee ? program_to_ieee(threshold) : threshold;
     s.rows = rows;
     s.columns = columns;
     s.page_capacity = capacity;

@@ -134,6 +134,17 @@ TEST(ProgramForms, ADoubleOf56BitsIsRoundedToTheNearestIeeeDouble) {
     EXPECT_EQ(vx::from_program_double({0x08, 0, 0, 0, 0, 0, 0x00, 0x81}), 1.0 + 0x1p-52);
 }
 
+TEST(ProgramForms, TheLargestDoubleGoesBackAndForthWithoutOverflow) {
+    // (2 - 2^-55) x 2^126 reads as 2^127 in 53 bits; 2^127 goes back as that
+    // largest program double, with its sign; anything beyond is overflow.
+    const ProgramDouble largest{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF};
+    const ProgramDouble largest_negative{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    EXPECT_EQ(vx::from_program_double(largest), 0x1p127);
+    EXPECT_EQ(vx::to_program_double(0x1p127), largest);
+    EXPECT_EQ(vx::to_program_double(-0x1p127), largest_negative);
+    EXPECT_EQ(vx::to_program_double(vx::from_program_double(largest_negative)), largest_negative);
+}
+
 TEST(ProgramForms, ASingleWidenedKeepsItsValueExactly) {
     for (float f : {1.192093E-07f, 1E+38f, -2.5f, 0.1f, 0x1p-128f, 0x1.fffffep126f, 3.14159274f}) {
         const double widened = vx::from_program_double(vx::to_program_double(static_cast<double>(f)));
@@ -176,7 +187,8 @@ TEST(ProgramForms, AValueBeyondTheRangeIsRunTimeError6) {
     EXPECT_EQ(error_number_of([] { vx::to_program_single(-FLT_MAX); }), 6);
     EXPECT_EQ(error_number_of([] { vx::to_program_single(std::numeric_limits<float>::infinity()); }), 6);
     EXPECT_EQ(error_number_of([] { vx::to_program_single(std::numeric_limits<float>::quiet_NaN()); }), 6);
-    EXPECT_EQ(error_number_of([] { vx::to_program_double(0x1p127); }), 6);
+    // 2^127 itself stands for the largest program double; the next one is beyond.
+    EXPECT_EQ(error_number_of([] { vx::to_program_double(0x1.0000000000001p127); }), 6);
     EXPECT_EQ(error_number_of([] { vx::to_program_double(-1E+300); }), 6);
     EXPECT_EQ(error_number_of([] { vx::narrow_to_single(1E+39); }), 6);
     // Rounded to 24 bits it becomes 2^127, one beyond the largest.

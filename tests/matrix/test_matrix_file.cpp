@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <utility>
+#include <vector>
 
 #include "matrix/matrix.h"
 #include "tests/matrix/matrix_fixture.h"
@@ -166,6 +168,87 @@ INSTANTIATE_TEST_SUITE_P(
                         return f;
                     }()}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// Values on both sides of the threshold 1E-30, written out by hand in each
+// encoding. The threshold is compared as unsigned 16-bit words from the top
+// on the magnitude, down to the lowest bit of the stored value.
+struct ThresholdFile {
+    const char* name;
+    uint8_t coprocessor_flag;
+    std::vector<std::array<uint8_t, 8>> values;  // of columns 0..5
+    std::vector<double> reads;                   // what matrix_get gives for each
+};
+
+class MatrixFileThreshold : public MatrixDrive, public ::testing::WithParamInterface<ThresholdFile> {
+protected:
+    // R = 1, C = 6 (T = 14): row 0 holds the six values in column order.
+    std::vector<uint8_t> file_of(const std::vector<std::array<uint8_t, 8>>& values) const {
+        std::vector<uint8_t> f;
+        append_bytes(f, {0x00, 0x00, 0x01, 0x00, 0x06, 0x00, 0x06, 0x00});  // R 1, C 6, N 6
+        append_bytes(f, {0x00, 0x00, 0x06, 0x00});                          // row table 0 6
+        f.resize(f.size() + 20, 0);                                         // scratch slot, slot 0
+        for (size_t c = 0; c < values.size(); ++c) {
+            append_word(f, static_cast<uint16_t>(c + 1));
+            f.insert(f.end(), values[c].begin(), values[c].end());
+        }
+        return f;
+    }
+};
+
+TEST_P(MatrixFileThreshold, ReadsAtOrBelowAsZeroToTheLastBit) {
+    write_service_image(GetParam().coprocessor_flag, LARGE_PAGE_PARAGRAPHS);
+    write_store_bytes(file_of(GetParam().values));
+    ASSERT_EQ(open_store(0, 5, 1e-30), 0);
+    std::vector<std::pair<int, double>> visible;
+    for (int c = 0; c < 6; ++c) {
+        double v = -1;
+        matrix_get(0, static_cast<int16_t>(c), v);
+        EXPECT_EQ(v, GetParam().reads[c]) << "column " << c;
+        if (GetParam().reads[c] != 0) visible.emplace_back(c, GetParam().reads[c]);
+    }
+    std::vector<std::pair<int, double>> walked;
+    int16_t col = -1;
+    double v = 0;
+    for (matrix_next(0, col, v); col != -1; matrix_next(0, col, v)) walked.emplace_back(col, v);
+    EXPECT_EQ(walked, visible);
+
+    // a division stores 0 for every value at or below the threshold
+    matrix_divide_range(0, 0, 5, 1.0);
+    matrix_close();
+    const std::vector<uint8_t> f = store_bytes();
+    for (int c = 0; c < 6; ++c) {
+        if (GetParam().reads[c] != 0) continue;
+        const size_t at = 8 + 14 + 10 * static_cast<size_t>(c + 1) + 2;
+        EXPECT_EQ(std::vector<uint8_t>(f.begin() + static_cast<long>(at), f.begin() + static_cast<long>(at) + 8),
+                  std::vector<uint8_t>(8, 0))
+            << "column " << c;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encodings, MatrixFileThreshold,
+    ::testing::Values(
+        // IEEE 1E-30 is 39B4 484B FEEB C2A0 (words from the top)
+        ThresholdFile{"ieee",
+                      COPROCESSOR_IEEE,
+                      {{0xA0, 0xC2, 0xEB, 0xFE, 0x4B, 0x48, 0xB4, 0x39},   // the threshold itself
+                       {0xA1, 0xC2, 0xEB, 0xFE, 0x4B, 0x48, 0xB4, 0x39},   // one bit above
+                       {0xA0, 0xC2, 0xEB, 0xFE, 0x4B, 0x48, 0xB4, 0xB9},   // minus the threshold
+                       {0x9F, 0xC2, 0xEB, 0xFE, 0x4B, 0x48, 0xB4, 0x39},   // one bit below
+                       {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0x39},   // 2^-99: top word above, the rest below
+                       {0xA0, 0xC2, 0xEB, 0x7E, 0x4B, 0x48, 0xB4, 0x39}},  // a word below with its top bit clear
+                      {0.0, 0x1.4484bfeebc2a1p-100, 0.0, 0.0, 0x1p-99, 0.0}},
+        // program double 1E-30 is 1D22 425F F75E 1500 (words from the top)
+        ThresholdFile{"program",
+                      COPROCESSOR_NONE,
+                      {{0x00, 0x15, 0x5E, 0xF7, 0x5F, 0x42, 0x22, 0x1D},   // the threshold itself
+                       {0x01, 0x15, 0x5E, 0xF7, 0x5F, 0x42, 0x22, 0x1D},   // one bit above: reads as 1E-30 rounded
+                       {0x00, 0x15, 0x5E, 0xF7, 0x5F, 0x42, 0xA2, 0x1D},   // minus the threshold
+                       {0xFF, 0x14, 0x5E, 0xF7, 0x5F, 0x42, 0x22, 0x1D},   // one bit below
+                       {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1E},   // 2^-99: top word above, the rest below
+                       {0x00, 0x15, 0x5E, 0x77, 0x5F, 0x42, 0x22, 0x1D}},  // a word below with its top bit clear
+                      {0.0, 1e-30, 0.0, 0.0, 0x1p-99, 0.0}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MatrixFile, ReopenedStoreFindsItsEntriesAndWritesTheSameFile) {
     write_service_image(COPROCESSOR_IEEE, LARGE_PAGE_PARAGRAPHS);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "matrix/matrix.h"
+#include "platform/errors.h"
 #include "tests/matrix/matrix_fixture.h"
 
 namespace vx::test {
@@ -280,10 +281,84 @@ TEST_P(MatrixRoutines, ValuesBeyondTheProgramDoubleGiveTheLargestMagnitude) {
     put(0, 0, 1e38);
     matrix_divide_range(0, 0, 0, 1e-20);  // 1e58: beyond a program double
     EXPECT_EQ(get(0, 0), std::ldexp(1.0, 127));
-    // taken in as the largest program double; given out as that value in its
-    // IEEE form (three fraction bits dropped) or rounded to a host double
-    put(0, 1, -1e300);
+    // 2^127 is how the largest program double comes out as a host double: it
+    // goes back in as the largest program double, given out as that value in
+    // its IEEE form (three fraction bits dropped) or rounded to a host double
+    put(0, 1, -std::ldexp(1.0, 127));
     EXPECT_EQ(get(0, 1), ieee() ? -std::ldexp(2.0 - std::ldexp(1.0, -52), 126) : -std::ldexp(1.0, 127));
+    matrix_close();
+    const std::vector<uint8_t> largest_negative =
+        ieee() ? std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xDF, 0xC7}
+               : std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    EXPECT_EQ(entry_value_bytes(2), largest_negative);
+}
+
+// A caller's double that no program double holds is the run time's overflow,
+// as it is in the caller's own arithmetic: error 6, and nothing is changed.
+TEST_P(MatrixRoutines, CallerValuesBeyondTheProgramDoubleAreOverflow) {
+    put(1, 1, 2.0);
+    const double huge = std::ldexp(1.0, 127) * (1 + std::ldexp(1.0, -52));
+    const std::vector<double> beyond = {huge, -1e300, INFINITY, -INFINITY, NAN};
+    auto overflow = [](auto&& call) {
+        try {
+            call();
+        } catch (const RuntimeError& e) {
+            return e.number == ERR_OVERFLOW;
+        }
+        return false;
+    };
+    for (double x : beyond) {
+        EXPECT_TRUE(overflow([&] { put(0, 0, x); })) << x;
+        EXPECT_TRUE(overflow([&] { put(1, 1, x); })) << x;
+        EXPECT_TRUE(overflow([&] { matrix_subtract(1, 1, x); })) << x;
+        EXPECT_TRUE(overflow([&] { matrix_divide_range(1, 0, 5, x); })) << x;
+        EXPECT_TRUE(overflow([&] { matrix_update_row(0, 1, 0, 5, x); })) << x;
+        EXPECT_TRUE(overflow([&] { open_store(3, 5, x); })) << x;  // the store open stays open
+    }
+    EXPECT_EQ(matrix_entry_count(), 1);
+    EXPECT_EQ(get(1, 1), 2.0);
+    EXPECT_TRUE(walk(0).empty());
+}
+
+// Every zero argument, whatever its bytes, stores eight zero bytes into a
+// stored element and creates nothing where the element is absent.
+TEST_P(MatrixRoutines, ZeroArgumentsStoreEightZeroBytes) {
+    const std::vector<double> zeros = {0.0, -0.0, std::ldexp(1.0, -127), -1.5 * std::ldexp(1.0, -127),
+                                       std::ldexp(-1.0, -128), std::ldexp(1.0, -1074)};
+    for (size_t c = 0; c < zeros.size(); ++c) {
+        put(0, static_cast<int>(c), 1.0);
+        put(0, static_cast<int>(c), zeros[c]);
+        EXPECT_EQ(get(0, static_cast<int>(c)), 0.0) << zeros[c];
+        put(1, static_cast<int>(c), zeros[c]);
+        matrix_subtract(2, static_cast<int>(c), zeros[c]);
+    }
+    EXPECT_EQ(matrix_entry_count(), static_cast<int>(zeros.size()));
+    EXPECT_TRUE(walk(0).empty());
+    matrix_close();
+    for (size_t e = 1; e <= zeros.size(); ++e)
+        EXPECT_EQ(entry_value_bytes(static_cast<int>(e)), std::vector<uint8_t>(8, 0)) << zeros[e - 1];
+}
+
+// A row updated from itself: every product is formed from the row as it was,
+// a sum that the threshold takes to zero is stored as zero and keeps its
+// entry, and an entry at or below the threshold is left as it is.
+TEST_P(MatrixRoutines, UpdateRowOfARowWithItselfAppliesTheThresholdToTheSums) {
+    put(2, 0, 3.0);
+    put(2, 1, std::ldexp(1.0, -110));  // at or below the threshold
+    put(2, 3, 1e-29);                  // 1e-29 - 9.5e-30: at or below the threshold
+    put(2, 4, 1.0);
+    matrix_update_row(2, 2, 0, 5, 0.95);
+    EXPECT_EQ(walk(2), (Pairs{{0, 3.0 - 3.0 * 0.95}, {4, 1.0 - 0.95}}));
+    EXPECT_EQ(matrix_entry_count(), 4);
+    matrix_update_row(2, 2, 0, 5, 1.0);  // x - x: every visible entry becomes zero
+    EXPECT_TRUE(walk(2).empty());
+    EXPECT_EQ(matrix_entry_count(), 4);
+    matrix_close();
+    EXPECT_EQ(entry_value_bytes(1), std::vector<uint8_t>(8, 0));
+    EXPECT_EQ(entry_value_bytes(2), ieee() ? (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0x10, 0x39})
+                                           : (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0x00, 0x13}));
+    EXPECT_EQ(entry_value_bytes(3), std::vector<uint8_t>(8, 0));
+    EXPECT_EQ(entry_value_bytes(4), std::vector<uint8_t>(8, 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Encodings, MatrixRoutines,
