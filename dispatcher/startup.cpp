@@ -1,5 +1,7 @@
 // The dispatcher's start-up: the checks of the installation, the environment
 // and the two roads that follow, a return trip or a full start.
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -173,12 +175,14 @@ void copy_tune_file() {
     RecordFile out;
     out.open(run.home_path + std::string(FILE_TUNES), 64);
     for (int n = 1; n <= 75; ++n) {
-        // A record the source lacks (or the missing part of a short one) is
-        // copied as blanks, an empty tune, never as zero bytes.
-        std::vector<uint8_t> record = in.read_record(n);
-        record.resize(64, ' ');
-        for (uint8_t& b : record) {
-            if (b == 0) b = ' ';
+        // Every byte the source holds is copied as it is; a record the source
+        // lacks (or the missing part of a short last one) becomes blanks, an
+        // empty tune.
+        std::vector<uint8_t> record(64, ' ');
+        const auto have = std::min<int64_t>(64, static_cast<int64_t>(in.size()) - int64_t{64} * (n - 1));
+        if (have > 0) {
+            const std::vector<uint8_t> stored = in.read_record(n);
+            std::copy_n(stored.begin(), have, record.begin());
         }
         out.write_record(n, record);
     }

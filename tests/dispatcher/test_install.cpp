@@ -58,6 +58,51 @@ TEST_F(MenuInstallation, WritesTheEnvironmentFileWithItsOptions) {
     }
 }
 
+// Records 50 to 55 of a default installation, every byte written out here:
+// program singles 1E-06 = BD 37 06 6D and 1E-04 = 17 B7 51 73, words low
+// byte first, texts padded with blanks, the bytes no field uses blank.
+TEST_F(MenuInstallation, TheDefaultEnvironmentRecordsByteForByte) {
+    ASSERT_TRUE(vxtest::install(dir()));
+    const std::string env = read_bytes(dir() / "VX-ENV.CON");
+    ASSERT_EQ(env.size(), 55u * 64);
+    auto bytes_of = [](std::initializer_list<int> b) {
+        std::string s;
+        for (int x : b) s += static_cast<char>(x);
+        return s;
+    };
+    auto blanks = [](size_t n) { return std::string(n, ' '); };
+    const std::string r50 = "VORTALINE-ENV01" + blanks(49);
+    const std::string r51 = bytes_of({0xBD, 0x37, 0x06, 0x6D}) +  // 0-3 report_zero_threshold 1E-06
+                            bytes_of({0, 0, 0, 0}) +               // 4-7 not read
+                            bytes_of({0, 0, 0, 0}) +               // 8-11 option_value_3 0
+                            bytes_of({0x17, 0xB7, 0x51, 0x73}) +   // 12-15 time_per_cell 1E-04
+                            bytes_of({1, 0, 0, 0}) +               // 16-17 objective_mode 1, 18-19
+                            "COST  " +                             // 20-25 objective row name
+                            bytes_of({10, 0, 0, 0, 12, 0, 0, 0}) + // 26-33 trace_interval, trace_flags,
+                                                                   // option_bits, option_word_10
+                            blanks(20) + blanks(10);               // 34-53 option_text, 54-63
+    const std::string r52 = bytes_of({0x12, 0}) +                  // tune_record 1, override 2
+                            "C:\\VXDATA\\" + blanks(20) + "C:\\VXDATA\\" + blanks(20) + blanks(2);
+    const std::string r53 = bytes_of({0, 0, 0x70, 0,                                      // palette, border
+                                      0x07, 0, 0x07, 0, 0x70, 0, 0x07, 0, 0x07, 0,        // colours 1-5
+                                      0x07, 0, 0x07, 0, 0x07, 0, 0x07, 0, 0x07, 0,        // colours 6-10
+                                      0x0F, 0, 0x0F, 0, 0x7F, 0, 0x0F, 0, 0x0F, 0,        // highlights 1-5
+                                      0x0F, 0, 0x0F, 0, 0x0F, 0, 0x0F, 0, 0x0F, 0}) +     // highlights 6-10
+                            blanks(20);
+    const std::string r54 = bytes_of({0, 1, 0x30, 0,                                      // palette 0100h, border
+                                      0x1F, 0, 0x17, 0, 0x70, 0, 0x07, 0, 0x02, 0,        // colours 1-5
+                                      0x03, 0, 0x05, 0, 0x06, 0, 0x07, 0, 0x07, 0,        // colours 6-10
+                                      0x1E, 0, 0x1F, 0, 0x74, 0, 0x0F, 0, 0x0A, 0,        // highlights 1-5
+                                      0x0B, 0, 0x0D, 0, 0x0E, 0, 0x0F, 0, 0x0F, 0}) +     // highlights 6-10
+                            blanks(20);
+    const std::string r55 = "C:\\VXDATA\\" + blanks(20) + "C:\\VXSYS\\" + blanks(21) + blanks(4);
+    const std::string expected[] = {r50, r51, r52, r53, r54, r55};
+    for (int n = 50; n <= 55; ++n) {
+        ASSERT_EQ(expected[n - 50].size(), 64u) << "record " << n << " as written here";
+        EXPECT_EQ(record(env, n), expected[n - 50]) << "record " << n;
+    }
+}
+
 TEST_F(MenuInstallation, RefusesBadOptions) {
     for (const std::vector<std::string>& bad :
          {std::vector<std::string>{"--trace-flags", "x"}, {"--objective", "TOOLONG"}, {"--tune-record", "76"},

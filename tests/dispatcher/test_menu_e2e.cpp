@@ -96,6 +96,19 @@ TEST_F(MenuEndToEnd, TheMenuTitleAndPromptStandWhileTheMenuIsUp) {
     EXPECT_NE(s1.find("file: \"C:\\VX.ATB\""), std::string::npos) << s1;
 }
 
+TEST_F(MenuEndToEnd, TheClosingLineOfAnEarlierSessionDoesNotStandUnderTheMenu) {
+    // The screen service keeps screen 1 from one session to the next; the
+    // menu's screen 1 has no closing line on row 24 until Alt-0 writes one.
+    record_as("VX-STR");
+    ASSERT_EQ(run_menu(dir(), "ALT-0").status, 0);
+    ASSERT_NE(screen_block(screens(dir()), 1).find(CLOSING_ROW), std::string::npos);
+    const auto r = run_menu(dir(), "ALT-1");
+    ASSERT_NE(r.out.find("VX-STR:"), std::string::npos) << r.out;
+    const std::string s1 = screen_block(screens(dir()), 1);
+    EXPECT_EQ(s1.find("DONE WITH"), std::string::npos) << s1;
+    EXPECT_NE(s1.find("THE PLANS OF THIS INSTALLATION"), std::string::npos) << s1;
+}
+
 TEST_F(MenuEndToEnd, AltOnAnEmptySlotIsIgnored) {
     plan_table("plans=12/ /7//0/30\r\nmenu\r\n");
     record_as("VX-STR");
@@ -226,6 +239,26 @@ TEST_F(MenuEndToEnd, AFullStartCopiesTheSystemTextsAndTheTuneFileButKeepsTheHome
         EXPECT_EQ(read_bytes(c() / f), read_bytes(c() / "VXSYS" / f)) << f;
     EXPECT_EQ(read_bytes(c() / "#KEYBD"), "my own layout\r\n");
     EXPECT_NE(screen_block(screens(dir()), 2).find(" 2| my own layout"), std::string::npos);
+}
+
+TEST_F(MenuEndToEnd, TheTuneFileIsCopiedRecordForRecord) {
+    // Two records of the system's tune file, the first with bytes that are no
+    // blanks (a zero byte among them): the home copy holds them as they are.
+    std::string record1 = "T120L8CDE";
+    record1 += '\0';
+    record1 += "FG";
+    record1.resize(64, ' ');
+    record1[63] = '\0';
+    const std::string record2 = "L4N30N0" + std::string(57, ' ');
+    write_bytes(c() / "VXSYS" / "#TUNE", record1 + record2);
+    const auto r = run_menu(dir(), "ALT-0");
+    ASSERT_EQ(r.status, 0);
+    const std::string copy = read_bytes(c() / "#TUNE");
+    ASSERT_EQ(copy.size(), 75u * 64) << "records 1 to 75";
+    EXPECT_EQ(copy.substr(0, 64), record1);
+    EXPECT_EQ(copy.substr(64, 64), record2);
+    for (int n = 3; n <= 75; ++n)
+        EXPECT_EQ(copy.substr(static_cast<size_t>(n - 1) * 64, 64), std::string(64, ' ')) << "record " << n;
 }
 
 // ── Tutorials ──────────────────────────────────────────────────────────────
