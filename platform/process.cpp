@@ -1,10 +1,13 @@
 #include "platform/process.h"
 
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +17,8 @@
 #include "platform/dos_path.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+
+extern char** environ;
 
 namespace vx {
 namespace fs = std::filesystem;
@@ -94,6 +99,30 @@ void exec_found(const fs::path& program, std::string_view name) {
 }
 
 }  // namespace
+
+bool run_program_and_wait(std::string_view name, const std::vector<std::string>& args, std::string& error) {
+    const fs::path program = find_program(name);
+    if (program.empty()) {
+        error = "program " + std::string(name) + " not found";
+        return false;
+    }
+    std::vector<std::string> words = {std::string(name)};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    std::fflush(nullptr);
+    pid_t pid = 0;
+    const int err = ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+    if (err != 0) {
+        error = "cannot start " + std::string(name) + ": " + std::strerror(err);
+        return false;
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return true;
+}
 
 void exec_program(std::string_view name) {
     const fs::path program = find_program(name);

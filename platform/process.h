@@ -57,6 +57,12 @@ enum class HandoffTake {
 // the host path for messages.
 HandoffTake take_handoff(std::string_view magic, std::vector<uint8_t>& bytes, std::string& where);
 
+// Runs the suite program `name` (found as exec_program finds it) as a child
+// process with `args` as its arguments and waits for it to end: the command
+// processor's way of starting a program. No shell sees the words. Returns
+// false, with the reason in `error`, when it could not be started.
+bool run_program_and_wait(std::string_view name, const std::vector<std::string>& args, std::string& error);
+
 // The directory of the running executable.
 std::string executable_directory();
 
