@@ -12,6 +12,10 @@ namespace vx {
 
 std::vector<uint8_t> read_host_file(const std::string& path);
 
+// A text between double quotes: printable bytes as they are, any other byte
+// (and the quote itself) as <hh>.
+std::string shown_text(const std::string& s);
+
 int dump_handoff_file(const std::vector<uint8_t>& bytes, std::ostream& out);
 int dump_swap_file(const std::vector<uint8_t>& bytes, std::ostream& out);
 int dump_service_image(const std::vector<uint8_t>& bytes, std::ostream& out);

@@ -15,21 +15,6 @@ namespace {
 constexpr size_t TUNE_RECORD_LENGTH = 64;
 constexpr int TUNE_RECORDS = 75;
 
-// A fixed-width text shown between quotes, other bytes than printable ones as <hh>.
-std::string quoted(const std::string& s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        if (c >= 0x20 && c < 0x7F && c != '"') {
-            out += static_cast<char>(c);
-        } else {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "<%02X>", c);
-            out += buf;
-        }
-    }
-    return out + "\"";
-}
-
 std::string hex_word(int16_t w) {
     char buf[8];
     std::snprintf(buf, sizeof buf, "%04Xh", static_cast<unsigned>(static_cast<uint16_t>(w)));
@@ -71,7 +56,7 @@ int dump_environment_file(const std::vector<uint8_t>& bytes, std::ostream& out) 
             r[static_cast<size_t>(n - ENV_ID_RECORD)][i] = bytes[at + i];
     }
     const EnvContents c = decode_env_records(r);
-    out << "record 50  identification   " << quoted(c.identification)
+    out << "record 50  identification   " << shown_text(c.identification)
         << (c.identification == "VORTALINE-ENV01" ? "" : "  (wrong: the dispatcher refuses this file)") << '\n';
     out << "record 51  report_zero_threshold =" << number_text(c.report_zero_threshold) << '\n';
     out << "           option_value_3 =" << number_text(c.option_value_3) << '\n';
@@ -79,21 +64,21 @@ int dump_environment_file(const std::vector<uint8_t>& bytes, std::ostream& out) 
     out << "           objective_mode =" << number_text(static_cast<int>(c.objective_mode))
         << ((c.objective_mode & 1) ? "  (minimize" : "  (maximize")
         << ((c.objective_mode % 4 + 4) % 4 >= 2 ? ", dual method)" : ")") << '\n';
-    out << "           objective name   " << quoted(c.objective_name) << '\n';
+    out << "           objective name   " << shown_text(c.objective_name) << '\n';
     out << "           trace_interval =" << number_text(static_cast<int>(c.trace_interval)) << '\n';
     out << "           trace_flags =" << number_text(static_cast<int>(c.trace_flags))
         << (c.trace_flags > 7 ? "  (read as 0)" : "") << '\n';
     out << "           option_bits =" << number_text(static_cast<int>(c.option_bits)) << '\n';
     out << "           option_word_10 =" << number_text(static_cast<int>(c.option_word_10)) << '\n';
-    out << "           option_text      " << quoted(c.option_text) << '\n';
+    out << "           option_text      " << shown_text(c.option_text) << '\n';
     out << "record 52  tune word        " << hex_word(c.tune_word) << " (tune_record " << (c.tune_word / 16)
         << ", display-kind override " << (c.tune_word & 15) << ")\n";
-    out << "           data_path        " << quoted(c.data_path) << '\n';
-    out << "           second_path      " << quoted(c.second_path) << '\n';
+    out << "           data_path        " << shown_text(c.data_path) << '\n';
+    out << "           second_path      " << shown_text(c.second_path) << '\n';
     dump_colours("record 53  colours of a monochrome adapter", c.mono, out);
     dump_colours("record 54  colours of a colour adapter", c.colour, out);
-    out << "record 55  third_path       " << quoted(c.third_path) << '\n';
-    out << "           system_path      " << quoted(c.system_path) << '\n';
+    out << "record 55  third_path       " << shown_text(c.third_path) << '\n';
+    out << "           system_path      " << shown_text(c.system_path) << '\n';
     return 0;
 }
 
@@ -109,7 +94,7 @@ int dump_tune_file(const std::vector<uint8_t>& bytes, std::ostream& out) {
         while (!tune.empty() && tune.back() == ' ') tune.pop_back();
         char number[24];
         std::snprintf(number, sizeof number, "%3zu", n + 1);
-        out << "record " << number << "  " << quoted(tune) << '\n';
+        out << "record " << number << "  " << shown_text(tune) << '\n';
     }
     return 0;
 }

@@ -13,21 +13,6 @@ namespace vx {
 
 namespace {
 
-// A text shown with its bytes: printable as they are, others as <hh>.
-std::string shown_text(const std::string& s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        if (c >= 0x20 && c < 0x7F && c != '"') {
-            out += static_cast<char>(c);
-        } else {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "<%02X>", c);
-            out += buf;
-        }
-    }
-    return out + "\"";
-}
-
 struct FieldPrinter {
     std::ostream& out;
     void value(const std::string& name, int16_t v) { out << name << " =" << number_text(static_cast<int>(v)) << '\n'; }
