@@ -7,16 +7,17 @@
 
 #include "common/handoff.h"
 #include "common/runstate.h"
-#include "support_child.h"
+#include "tests/support/child.h"
+#include "tests/support/files.h"
 #include "swap_bytes.h"
 
 namespace {
 
-vxtest::ChildResult dump(const std::string& file) {
-    vxtest::ChildSpec spec;
-    spec.program = "vx";
-    spec.args = {"dump", file};
-    return vxtest::run_child(spec);
+vx::test::ChildResult dump(const std::string& file) {
+    vx::test::Child child;
+    child.program = "vx";
+    child.args = {"dump", file};
+    return vx::test::run_child(child);
 }
 
 bool has_line(const std::string& out, const std::string& line) {
@@ -24,7 +25,7 @@ bool has_line(const std::string& out, const std::string& line) {
 }
 
 TEST(DumpHandoff, ShowsEveryFieldByName) {
-    vxtest::TempDir dir;
+    vx::test::TempDir dir;
     auto state = std::make_unique<vx::RunState>();
     state->plan_number = 7;
     state->names_carried = -1;
@@ -38,7 +39,7 @@ TEST(DumpHandoff, ShowsEveryFieldByName) {
     state->work_file = std::string("A\x1A\"", 3);
     const auto bytes = vx::encode_run_state(*state);
     const std::string file = dir / "VX.HND";
-    vxtest::write_file(file, std::string(bytes.begin(), bytes.end()));
+    vx::test::write_file(file, std::string(bytes.begin(), bytes.end()));
 
     const auto r = dump(file);
     ASSERT_FALSE(r.timed_out);
@@ -62,12 +63,12 @@ TEST(DumpHandoff, ShowsEveryFieldByName) {
 }
 
 TEST(DumpHandoff, RefusesADamagedFile) {
-    vxtest::TempDir dir;
+    vx::test::TempDir dir;
     auto state = std::make_unique<vx::RunState>();
     auto bytes = vx::encode_run_state(*state);
     bytes.pop_back();
     const std::string file = dir / "VX.HND";
-    vxtest::write_file(file, std::string(bytes.begin(), bytes.end()));
+    vx::test::write_file(file, std::string(bytes.begin(), bytes.end()));
     const auto r = dump(file);
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_status, 1);
@@ -76,7 +77,7 @@ TEST(DumpHandoff, RefusesADamagedFile) {
 }
 
 TEST(DumpSwap, ShowsEveryFieldByName) {
-    vxtest::TempDir dir;
+    vx::test::TempDir dir;
     auto swap = vxtest::SwapBytes::session();
     swap.record11(1, 2);   // saved_name_count
     swap.record11(2, 0);   // names_carried
@@ -85,7 +86,7 @@ TEST(DumpSwap, ShowsEveryFieldByName) {
     swap.word(13, 0, -1);
     swap.text(13, 2, "LAST-NAME                       ");
     const std::string file = dir / "VX.SWP";
-    vxtest::write_file(file, swap.bytes);
+    vx::test::write_file(file, swap.bytes);
 
     const auto r = dump(file);
     ASSERT_FALSE(r.timed_out);
@@ -113,9 +114,9 @@ TEST(DumpSwap, ShowsEveryFieldByName) {
 }
 
 TEST(DumpSwap, RefusesAFileShorterThanElevenRecords) {
-    vxtest::TempDir dir;
+    vx::test::TempDir dir;
     const std::string file = dir / "VX.SWP";
-    vxtest::write_file(file, std::string(34 * 3, '\0'));
+    vx::test::write_file(file, std::string(34 * 3, '\0'));
     const auto r = dump(file);
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_status, 1);

@@ -5,7 +5,8 @@
 
 #include <string>
 
-#include "support_child.h"
+#include "tests/support/child.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -29,13 +30,13 @@ void PrintTo(const TrapCase& c, std::ostream* os) { *os << c.mode; }
 class ErrorTrap : public ::testing::TestWithParam<TrapCase> {};
 
 TEST_P(ErrorTrap, ReceivesTheNumber) {
-    vxtest::TempDir dir;
-    vxtest::ChildSpec spec;
-    spec.program = "prog_error_trap";
-    spec.args = {GetParam().mode};
-    spec.cwd = dir.path();
-    spec.unset = {"VX_HANDOFF"};
-    const auto r = vxtest::run_child(spec);
+    vx::test::TempDir dir;
+    vx::test::Child child;
+    child.program = "prog_error_trap";
+    child.args = {GetParam().mode};
+    child.cwd = dir.path();
+    child.unset = {"VX_HANDOFF"};
+    const auto r = vx::test::run_child(child);
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_status, GetParam().exit_status) << r.err;
     EXPECT_EQ(r.out, GetParam().out);

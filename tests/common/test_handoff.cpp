@@ -15,7 +15,8 @@
 #include "common/runstate.h"
 #include "platform/errors.h"
 #include "platform/process.h"
-#include "support_child.h"
+#include "tests/support/child.h"
+#include "tests/support/files.h"
 #include "support_runstate.h"
 
 namespace {
@@ -27,20 +28,20 @@ void PrintTo(const T& t, std::ostream* os) {
     *os << t.name;
 }
 
-using vxtest::ChildSpec;
-using vxtest::run_child;
+using vx::test::Child;
+using vx::test::run_child;
 
 // A drive C: and a current directory apart from it, both empty.
 struct HandoffRun : ::testing::Test {
-    vxtest::TempDir dir;
+    vx::test::TempDir dir;
     std::string drive = dir / "C";
     std::string cwd = dir / "cwd";
     void SetUp() override {
         std::filesystem::create_directory(drive);
         std::filesystem::create_directory(cwd);
     }
-    ChildSpec spec(const std::string& program, const std::string& expect) const {
-        ChildSpec s;
+    Child child(const std::string& program, const std::string& expect) const {
+        Child s;
         s.program = program;
         s.cwd = cwd;
         s.env = {{"VX_DRIVE_C", drive}, {"VX_TEST_EXPECT", expect}};
@@ -50,21 +51,21 @@ struct HandoffRun : ::testing::Test {
 };
 
 TEST_F(HandoffRun, EveryFieldArrivesBitForBitAndTheSendersFilesAreClosed) {
-    const auto r = run_child(spec("prog_handoff_sender", "filled"));
+    const auto r = run_child(child("prog_handoff_sender", "filled"));
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("sender: handing over with 3 files open"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("receiver: all fields arrived as expected (filled)"), std::string::npos) << r.out << r.err;
     EXPECT_EQ(r.out.find("differs"), std::string::npos) << r.out;
-    EXPECT_FALSE(vxtest::exists(drive + "/VX.HND"));
-    EXPECT_FALSE(vxtest::exists(cwd + "/VX.HND"));
-    EXPECT_EQ(vxtest::read_file(drive + "/SENDER.TXT"), "first line\r\nsecond line\r\n");
+    EXPECT_FALSE(vx::test::exists(drive + "/VX.HND"));
+    EXPECT_FALSE(vx::test::exists(cwd + "/VX.HND"));
+    EXPECT_EQ(vx::test::read_file(drive + "/SENDER.TXT"), "first line\r\nsecond line\r\n");
 }
 
 TEST_F(HandoffRun, TheReceiverNoticesARecordThatDidNotArrive) {
     // Started by hand, the receiver finds an empty record where it expects
     // the sender's: its check must fail, or the test above proves nothing.
-    const auto r = run_child(spec("prog_handoff_receiver", "filled"));
+    const auto r = run_child(child("prog_handoff_receiver", "filled"));
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_NE(r.out.find("field differs: plan_number"), std::string::npos) << r.out;
@@ -72,7 +73,7 @@ TEST_F(HandoffRun, TheReceiverNoticesARecordThatDidNotArrive) {
 }
 
 TEST_F(HandoffRun, AProgramStartedWithoutAHandoffFindsEverythingZeroAndEmpty) {
-    const auto r = run_child(spec("prog_handoff_receiver", "empty"));
+    const auto r = run_child(child("prog_handoff_receiver", "empty"));
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("all fields arrived as expected (empty)"), std::string::npos) << r.out;
@@ -80,7 +81,7 @@ TEST_F(HandoffRun, AProgramStartedWithoutAHandoffFindsEverythingZeroAndEmpty) {
 
 TEST_F(HandoffRun, ARecordHandedOverIsNotEmpty) {
     // The "empty" check must see the sender's values as a fault.
-    auto s = spec("prog_handoff_sender", "empty");
+    auto s = child("prog_handoff_sender", "empty");
     const auto r = run_child(s);
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_status, 1);
@@ -112,9 +113,9 @@ TEST_P(DamagedHandoff, IsRefusedWithAMessageAndNeverHalfRead) {
     vxtest::fill_distinctive(*state);
     const auto bytes = vx::encode_run_state(*state);
     const std::string file = dir / "VX.HND";
-    vxtest::write_file(file, GetParam().damage(std::string(bytes.begin(), bytes.end())));
+    vx::test::write_file(file, GetParam().damage(std::string(bytes.begin(), bytes.end())));
 
-    auto s = spec("prog_handoff_receiver", "empty");
+    auto s = child("prog_handoff_receiver", "empty");
     s.unset = {};
     s.env.emplace_back("VX_HANDOFF", file);
     const auto r = run_child(s);
@@ -122,14 +123,14 @@ TEST_P(DamagedHandoff, IsRefusedWithAMessageAndNeverHalfRead) {
     EXPECT_EQ(r.exit_status, 3) << r.out << r.err;
     EXPECT_NE(r.err.find("PROG-RECEIVER: the hand-off file " + file + " is refused: "), std::string::npos) << r.err;
     EXPECT_EQ(r.out.find("receiver:"), std::string::npos) << "the steps ran: " << r.out;
-    EXPECT_EQ(vxtest::exists(file), !GetParam().deleted);
+    EXPECT_EQ(vx::test::exists(file), !GetParam().deleted);
 }
 
 INSTANTIATE_TEST_SUITE_P(Damages, DamagedHandoff, ::testing::ValuesIn(damages),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HandoffRun, AHandoffFileThatCannotBeReadIsRefused) {
-    auto s = spec("prog_handoff_receiver", "empty");
+    auto s = child("prog_handoff_receiver", "empty");
     s.unset = {};
     s.env.emplace_back("VX_HANDOFF", dir / "MISSING.HND");
     const auto r = run_child(s);
@@ -158,7 +159,7 @@ TEST_F(MissingProgram, IsRunTimeError53AndTheHandoffFileDoesNotStayBehind) {
     } catch (const vx::RuntimeError& e) {
         EXPECT_EQ(e.number, 53);
     }
-    EXPECT_FALSE(vxtest::exists(drive + "/VX.HND"));
+    EXPECT_FALSE(vx::test::exists(drive + "/VX.HND"));
     EXPECT_EQ(std::getenv("VX_HANDOFF"), nullptr);
     EXPECT_EQ(vx::run.plan_number, 7);  // the record is untouched
 }
@@ -184,7 +185,7 @@ TEST_F(MissingProgram, ARealBeyondTheProgramSingleIsError6BeforeAnythingElse) {
         EXPECT_EQ(e.number, 6);
     }
     EXPECT_FALSE(hook_ran);
-    EXPECT_FALSE(vxtest::exists(drive + "/VX.HND"));
+    EXPECT_FALSE(vx::test::exists(drive + "/VX.HND"));
     EXPECT_EQ(std::getenv("VX_HANDOFF"), nullptr);
     vx::run_shutdown_hooks();
 }

@@ -8,7 +8,7 @@
 
 #include "common/listfile.h"
 #include "platform/errors.h"
-#include "support_child.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ TEST(ListRecordLine, NumbersWithoutSignPositionTextsInQuotesNoBlanks) {
 
 // A drive C: in a fresh directory.
 struct ListFiles : ::testing::Test {
-    vxtest::TempDir dir;
+    vx::test::TempDir dir;
     void SetUp() override { ::setenv("VX_DRIVE_C", dir.path().c_str(), 1); }
 };
 
@@ -49,16 +49,16 @@ TEST_F(ListFiles, WriterEndsEveryLineWithCrLfAndACompleteFileWithThe1AhLine) {
     w.write_record({7, 1, "P0007.DBS"});
     w.write_record({2.5f});
     w.close_complete();
-    EXPECT_EQ(vxtest::read_file(dir / "VX.LST"), "7,1,\"P0007.DBS\"\r\n2.5\r\n\x1A\r\n");
+    EXPECT_EQ(vx::test::read_file(dir / "VX.LST"), "7,1,\"P0007.DBS\"\r\n2.5\r\n\x1A\r\n");
 }
 
 TEST_F(ListFiles, AppendedRecordsFollowTheEarlierOnes) {
-    vxtest::write_file(dir / "VX.DTA", "1,2\r\n\x1A\r\n");
+    vx::test::write_file(dir / "VX.DTA", "1,2\r\n\x1A\r\n");
     vx::ListWriter w;
     w.append("C:\\VX.DTA");
     w.write_record({3, 4});
     w.close();
-    EXPECT_EQ(vxtest::read_file(dir / "VX.DTA"), "1,2\r\n\x1A\r\n3,4\r\n");
+    EXPECT_EQ(vx::test::read_file(dir / "VX.DTA"), "1,2\r\n\x1A\r\n3,4\r\n");
 }
 
 TEST_F(ListFiles, ReaderReadsWhatTheWriterWrote) {

@@ -17,7 +17,7 @@
 #include "common/runstate.h"
 #include "common/start_constants.h"
 #include "platform/errors.h"
-#include "support_child.h"
+#include "tests/support/files.h"
 #include "support_runstate.h"
 
 namespace {
@@ -268,12 +268,12 @@ INSTANTIATE_TEST_SUITE_P(Damages, DamagedImage, ::testing::ValuesIn(damages),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ContinueBat, HoldsExactlyItsTwoLines) {
-    vxtest::TempDir dir;
+    vx::test::TempDir dir;
     const auto old = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
     vx::write_continue_bat();
     std::filesystem::current_path(old);
-    EXPECT_EQ(vxtest::read_file(dir / "CONTINUE.BAT"),
+    EXPECT_EQ(vx::test::read_file(dir / "CONTINUE.BAT"),
               "echo on\r\nrem          ..............B A C K   T O   D O S ..............\r\n");
 }
 

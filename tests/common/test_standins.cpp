@@ -5,7 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "support_child.h"
+#include "tests/support/child.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -30,19 +31,19 @@ void PrintTo(const StandinCase& c, std::ostream* os) { *os << c.program << " " <
 class Standin : public ::testing::TestWithParam<StandinCase> {};
 
 TEST_P(Standin, PrintsTheCodesItReceived) {
-    vxtest::TempDir dir;
+    vx::test::TempDir dir;
     const StandinCase& c = GetParam();
-    vxtest::ChildSpec spec;
-    spec.program = "prog_standin_caller";
-    spec.args = {c.program, c.code, c.arg, c.flag, c.mode};
-    spec.cwd = dir.path();
-    spec.unset = {"VX_HANDOFF", "VX_DRIVE_C"};
-    const auto r = vxtest::run_child(spec);
+    vx::test::Child child;
+    child.program = "prog_standin_caller";
+    child.args = {c.program, c.code, c.arg, c.flag, c.mode};
+    child.cwd = dir.path();
+    child.unset = {"VX_HANDOFF", "VX_DRIVE_C"};
+    const auto r = vx::test::run_child(child);
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_status, 0) << r.err;
     EXPECT_EQ(r.out, c.line);
     EXPECT_EQ(r.err, "");
-    EXPECT_FALSE(vxtest::exists(dir / "VX.HND"));  // taken over and deleted
+    EXPECT_FALSE(vx::test::exists(dir / "VX.HND"));  // taken over and deleted
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, Standin, ::testing::ValuesIn(standin_cases), [](const auto& info) {
@@ -55,15 +56,15 @@ INSTANTIATE_TEST_SUITE_P(Programs, Standin, ::testing::ValuesIn(standin_cases), 
 
 TEST(StandinByPath, ANameWithADirectoryIsNoProgramAndIsError53) {
     // The program exists at that path; a hand-off by path must still refuse it.
-    vxtest::TempDir dir;
-    for (const std::string& name : {vxtest::bin_path("VX-STR"), std::string("./VX-STR"), std::string("..")}) {
-        if (name == "./VX-STR") std::filesystem::copy_file(vxtest::bin_path("VX-STR"), dir / "VX-STR");
-        vxtest::ChildSpec spec;
-        spec.program = "prog_standin_caller";
-        spec.args = {name, "1", "2", "3", "4"};
-        spec.cwd = dir.path();
-        spec.unset = {"VX_HANDOFF"};
-        const auto r = vxtest::run_child(spec);
+    vx::test::TempDir dir;
+    for (const std::string& name : {vx::test::bin_path("VX-STR"), std::string("./VX-STR"), std::string("..")}) {
+        if (name == "./VX-STR") std::filesystem::copy_file(vx::test::bin_path("VX-STR"), dir / "VX-STR");
+        vx::test::Child child;
+        child.program = "prog_standin_caller";
+        child.args = {name, "1", "2", "3", "4"};
+        child.cwd = dir.path();
+        child.unset = {"VX_HANDOFF"};
+        const auto r = vx::test::run_child(child);
         ASSERT_FALSE(r.timed_out);
         EXPECT_EQ(r.exit_status, 1) << name;
         EXPECT_EQ(r.out, "") << name;
@@ -73,12 +74,12 @@ TEST(StandinByPath, ANameWithADirectoryIsNoProgramAndIsError53) {
 }
 
 TEST(StandinStartedByHand, FindsAllCodesZero) {
-    vxtest::TempDir dir;
-    vxtest::ChildSpec spec;
-    spec.program = "VX-UTL";
-    spec.cwd = dir.path();
-    spec.unset = {"VX_HANDOFF"};
-    const auto r = vxtest::run_child(spec);
+    vx::test::TempDir dir;
+    vx::test::Child child;
+    child.program = "VX-UTL";
+    child.cwd = dir.path();
+    child.unset = {"VX_HANDOFF"};
+    const auto r = vx::test::run_child(child);
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(r.out, "VX-UTL: handoff_code=0 handoff_arg=0 return_flag=0 session_mode=0\n");

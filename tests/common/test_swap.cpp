@@ -10,7 +10,7 @@
 #include "common/runstate.h"
 #include "common/numforms.h"
 #include "common/swap.h"
-#include "support_child.h"
+#include "tests/support/files.h"
 #include "swap_bytes.h"
 
 namespace {
@@ -27,7 +27,7 @@ using vxtest::SwapBytes;
 // Drive C: as the home drive, and a record with recognisable values in every
 // field that restore_swap may touch.
 struct Swap : ::testing::Test {
-    vxtest::TempDir dir;
+    vx::test::TempDir dir;
     std::string swp = dir / "VX.SWP";
 
     void SetUp() override {
@@ -56,7 +56,7 @@ struct Swap : ::testing::Test {
         }
     }
     void TearDown() override { vx::run = vx::RunState{}; }
-    void write(const SwapBytes& s) { vxtest::write_file(swp, s.bytes); }
+    void write(const SwapBytes& s) { vx::test::write_file(swp, s.bytes); }
 };
 
 TEST_F(Swap, AValidSessionFileIsRestoredAndDeleted) {
@@ -64,7 +64,7 @@ TEST_F(Swap, AValidSessionFileIsRestoredAndDeleted) {
     write(SwapBytes::session());
     vx::restore_swap(false);
     EXPECT_EQ(vx::run.status, 0);
-    EXPECT_FALSE(vxtest::exists(swp));
+    EXPECT_FALSE(vx::test::exists(swp));
     EXPECT_EQ(vx::run.screen_file[10], "FIRST-HALF-OF-THE-LONG-TEXT-0001SECOND-HALF-OF-THE-LONG-TEXT-064");
     EXPECT_EQ(vx::run.saved_name_count, 0);
     EXPECT_EQ(vx::run.handoff_arg, 500);  // session_mode was not 0 before step 4
@@ -103,19 +103,19 @@ TEST_F(Swap, AMissingFileIsStatus1AndChangesNothing) {
 }
 
 TEST_F(Swap, AnEmptyFileCountsAsAbsentAndIsNotDeleted) {
-    vxtest::write_file(swp, "");
+    vx::test::write_file(swp, "");
     vx::restore_swap(false);
     EXPECT_EQ(vx::run.status, 1);
-    EXPECT_TRUE(vxtest::exists(swp));
+    EXPECT_TRUE(vx::test::exists(swp));
     EXPECT_EQ(vx::run.screen_file[10], "OLD-LONG-TEXT");
 }
 
 TEST_F(Swap, TheFileIsFoundWhateverTheCaseOfItsName) {
-    vxtest::write_file(dir / "vx.swp", SwapBytes::session().bytes);
+    vx::test::write_file(dir / "vx.swp", SwapBytes::session().bytes);
     vx::run.session_mode = 1;
     vx::restore_swap(false);
     EXPECT_EQ(vx::run.status, 0);
-    EXPECT_FALSE(vxtest::exists(dir / "vx.swp"));
+    EXPECT_FALSE(vx::test::exists(dir / "vx.swp"));
 }
 
 struct InvalidWord {
@@ -131,7 +131,7 @@ TEST_P(SwapInvalid, IsDeletedWithStatus1AndNothingRestored) {
     write(s);
     vx::restore_swap(false);
     EXPECT_EQ(vx::run.status, 1);
-    EXPECT_FALSE(vxtest::exists(swp));
+    EXPECT_FALSE(vx::test::exists(swp));
     EXPECT_EQ(vx::run.screen_file[10], "OLD-LONG-TEXT");
     EXPECT_EQ(vx::run.saved_name_count, 501);
     EXPECT_EQ(vx::run.session_mode, 0);
@@ -146,10 +146,10 @@ INSTANTIATE_TEST_SUITE_P(Words, SwapInvalid,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Swap, AFileShorterThanOneRecordWithAnInvalidWordIsDeleted) {
-    vxtest::write_file(swp, std::string("\x00\x00", 2));
+    vx::test::write_file(swp, std::string("\x00\x00", 2));
     vx::restore_swap(false);
     EXPECT_EQ(vx::run.status, 1);
-    EXPECT_FALSE(vxtest::exists(swp));
+    EXPECT_FALSE(vx::test::exists(swp));
 }
 
 // Step 5 rejects a file of the other mode; what steps 3 and 4 set stays.
@@ -171,7 +171,7 @@ TEST_P(SwapMismatch, IsDeletedAndIgnoredWithTheFieldsOfSteps3And4Kept) {
     vx::run.session_mode = 0;
     vx::restore_swap(GetParam().utility_mode);
     EXPECT_EQ(vx::run.status, 1);
-    EXPECT_FALSE(vxtest::exists(swp));
+    EXPECT_FALSE(vx::test::exists(swp));
     // Steps 3 and 4 ran.
     EXPECT_EQ(vx::run.screen_file[10], "FIRST-HALF-OF-THE-LONG-TEXT-0001SECOND-HALF-OF-THE-LONG-TEXT-064");
     EXPECT_EQ(vx::run.saved_name_count, 3);
@@ -347,15 +347,15 @@ TEST_F(Swap, SaveWritesTheRecordsOfTheTable) {
     want.text(13, 2, vx::pad_cut("NAME3", 32));
     want.word(14, 0, -1);
     want.text(14, 2, vx::pad_cut("NAME4", 32));
-    EXPECT_EQ(vxtest::read_file(swp), want.bytes);
+    EXPECT_EQ(vx::test::read_file(swp), want.bytes);
 }
 
 TEST_F(Swap, SaveWithoutCarriedNamesWritesElevenRecordsAndReplacesALongerFile) {
-    vxtest::write_file(swp, std::string(34 * 20, 'Z'));
+    vx::test::write_file(swp, std::string(34 * 20, 'Z'));
     vx::run.names_carried = -1;
     vx::run.saved_name_count = 3;
     vx::save_swap();
-    EXPECT_EQ(vxtest::read_file(swp).size(), 11u * 34u);
+    EXPECT_EQ(vx::test::read_file(swp).size(), 11u * 34u);
 }
 
 TEST_F(Swap, ALockedScreenComesBackUnlockedAfterAReturnTrip) {

@@ -9,7 +9,7 @@
 #include "platform/errors.h"
 #include "platform/speaker.h"
 #include "platform/wav.h"
-#include "tests/io/support_child.h"
+#include "tests/support/files.h"
 
 namespace vx {
 namespace {
@@ -223,7 +223,7 @@ uint32_t le32(const std::string& s, size_t at) {
 
 TEST(WavWriter, TheFirstTuneFillsItsLengthAndTheHeaderStaysValid) {
     test::TempDir dir;
-    const auto path = dir.path / "TUNE.WAV";
+    const auto path = dir.path() / "TUNE.WAV";
     MusicState state;
     const auto tones = music_tones(TUNE_BEFORE_LOGO, state);
     {
@@ -258,7 +258,7 @@ TEST(WavWriter, TheFirstTuneFillsItsLengthAndTheHeaderStaysValid) {
 
 TEST(WavWriter, ContinuesItsOwnFileAndLeavesAnyOtherAlone) {
     test::TempDir dir;
-    const auto path = dir.path / "BEEP.WAV";
+    const auto path = dir.path() / "BEEP.WAV";
     {
         WavWriter wav(path.string());
         wav.add(900, 3 / CLOCK_TICKS_PER_SECOND);  // 1318.68 samples -> 1319
@@ -273,7 +273,7 @@ TEST(WavWriter, ContinuesItsOwnFileAndLeavesAnyOtherAlone) {
     EXPECT_EQ(bytes.size(), 44u + 1319u + 4000u);
     EXPECT_EQ(static_cast<uint8_t>(bytes.back()), 0x80);
 
-    const auto other = dir.path / "NOTES.TXT";
+    const auto other = dir.path() / "NOTES.TXT";
     std::ofstream(other) << "not a sound file";
     WavWriter refused(other.string());
     EXPECT_FALSE(refused.ok());

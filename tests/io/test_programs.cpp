@@ -6,19 +6,26 @@
 
 #include <fstream>
 
-#include "tests/io/support_child.h"
+#include "tests/support/child.h"
+#include "tests/support/files.h"
 
 namespace vx {
 namespace {
 
-using test::run_child;
-
-const std::string PROBE = std::string(VX_BIN_DIR) + "/prog_io_probe";
+const std::string PROBE = test::bin_path("prog_io_probe");
 
 class Probe : public ::testing::Test {
 protected:
-    test::ChildResult run(const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
-        return run_child(PROBE, args, env, dir.path);
+    test::ChildResult run(const std::vector<std::string>& args, const test::Environment& env,
+                          const std::vector<std::string>& unset = {}) {
+        test::Child child;
+        child.program = PROBE;
+        child.args = args;
+        child.env = env;
+        child.unset = unset;
+        child.cwd = dir.path();
+        child.time_limit = 20;
+        return test::run_child(child);
     }
     test::TempDir dir;
 };
@@ -34,8 +41,8 @@ class ProbeKeys : public Probe, public ::testing::WithParamInterface<ScriptRun> 
 
 TEST_P(ProbeKeys, TypesTheScriptThenEndsTheInput) {
     const ScriptRun& s = GetParam();
-    const auto r = run({"keys"}, {{"VX_KEYS", s.keys ? s.keys : test::UNSET}});
-    ASSERT_TRUE(r.finished) << s.meaning << ": the program hung";
+    const auto r = s.keys ? run({"keys"}, {{"VX_KEYS", s.keys}}) : run({"keys"}, {}, {"VX_KEYS"});
+    ASSERT_FALSE(r.timed_out) << s.meaning << ": the program hung";
     EXPECT_EQ(r.exit_status, 0) << r.err;
     EXPECT_EQ(r.out, s.out) << s.meaning;
 }
@@ -53,14 +60,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Probe, ABadScriptIsRefusedWithAMessageAndDoesNotHang) {
     const auto r = run({"keys"}, {{"VX_KEYS", "F2 BOGUS ENTER"}});
-    ASSERT_TRUE(r.finished);
+    ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.out, "script: F2 BOGUS ENTER\nkeys: end\n");
     EXPECT_NE(r.err.find("VX_KEYS: unknown key \"BOGUS\" at position 4"), std::string::npos) << r.err;
 }
 
 TEST_F(Probe, TheRestOfTheScriptGoesOnToTheNextProgram) {
     const auto r = run({"relay", "2"}, {{"VX_KEYS", "F2 DOWN ALT-1 \"x\" ENTER"}});
-    ASSERT_TRUE(r.finished);
+    ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_status, 0) << r.err;
     EXPECT_EQ(r.out,
               "relay: 60 0\nrelay: 80 0\n"
@@ -69,13 +76,13 @@ TEST_F(Probe, TheRestOfTheScriptGoesOnToTheNextProgram) {
 
 TEST_F(Probe, AUsedUpScriptStaysAtItsEndAfterAHandOff) {
     const auto r = run({"relay", "2"}, {{"VX_KEYS", "F2"}});
-    ASSERT_TRUE(r.finished);
+    ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.out, "relay: 60 0\nrelay: end\nscript: \nkeys: end\n");
 }
 
 TEST_F(Probe, LineInputEditsEchoesAndIsEmptyAtTheEndOfInput) {
     const auto r = run({"line", "3"}, {{"VX_KEYS", "\"yez\" BACKSPACE \"s\" ENTER \"abcdefghijklm\" ENTER \"cut\""}});
-    ASSERT_TRUE(r.finished);
+    ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.out,
               "line: [yes] shown: [yes          ]\n"
               "line: [abcdefghij] shown: [abcdefghij   ]\n"  // at most 10 characters
@@ -83,9 +90,9 @@ TEST_F(Probe, LineInputEditsEchoesAndIsEmptyAtTheEndOfInput) {
 }
 
 TEST_F(Probe, TheWavBackendWritesTheTitleTunesAndTheBeeps) {
-    const auto wav = dir.path / "SOUND.WAV";
+    const auto wav = dir.path() / "SOUND.WAV";
     const auto r = run({"tunes"}, {{"VX_SOUND", "wav:" + wav.string()}});
-    ASSERT_TRUE(r.finished);
+    ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_status, 0) << r.err;
     // 15.6 s + 9.0 s of tunes (worked out in test_music.cpp) and three times
     // 3 + 4 + 10 ticks of beeps: 51 / 18.2 = 2.802198 s; 27.402198 s at 8000
@@ -97,7 +104,7 @@ TEST_F(Probe, TheWavBackendWritesTheTitleTunesAndTheBeeps) {
 }
 
 TEST_F(Probe, ABadSoundChoiceLeavesOtherFilesAloneAndABadTuneIsError5) {
-    const auto text = dir.path / "PLAN.TXT";
+    const auto text = dir.path() / "PLAN.TXT";
     std::ofstream(text) << "keep me";
     const auto r = run({"tune", "MLO3A"}, {{"VX_SOUND", "wav:" + text.string()}});
     EXPECT_EQ(r.exit_status, 0);

@@ -11,13 +11,14 @@
 #include <functional>
 #include <thread>
 
-#include "tests/io/support_child.h"
+#include "tests/support/child.h"
+#include "tests/support/files.h"
+#include "tests/support/install.h"
 
 namespace vx {
 namespace {
 
 namespace fs = std::filesystem;
-using test::run_child;
 
 const char* const TMUX = "/usr/bin/tmux";
 
@@ -42,7 +43,7 @@ public:
         const auto r = tmux({"new-session", "-d", "-s", "t", "-x", std::to_string(columns), "-y",
                              std::to_string(rows), command},
                             false);  // the server it starts keeps its output open
-        started_ = r.finished && r.exit_status == 0;
+        started_ = !r.timed_out && r.exit_status == 0;
         if (started_) tmux({"set-option", "-g", "status", "off"});
     }
     ~Pane() { tmux({"kill-server"}, false); }
@@ -50,7 +51,15 @@ public:
 
     test::ChildResult tmux(std::vector<std::string> args, bool capture = true) const {
         args.insert(args.begin(), {"-S", socket_, "-f", "/dev/null"});
-        return run_child(TMUX, args, {{"TMUX", test::UNSET}, {"LANG", "C.UTF-8"}}, dir_, 10, capture);
+        test::Child child;
+        child.program = TMUX;
+        child.args = args;
+        child.env = {{"LANG", "C.UTF-8"}};
+        child.unset = {"TMUX"};
+        child.cwd = dir_;
+        child.time_limit = 10;
+        child.output = capture ? test::Output::capture : test::Output::discard;
+        return test::run_child(child);
     }
     // The pane's rows, 1 to 25, as characters.
     std::vector<std::u32string> rows() const {
@@ -105,21 +114,20 @@ class TerminalPane : public ::testing::Test {
 protected:
     void SetUp() override {
         if (::access(TMUX, X_OK) != 0) GTEST_SKIP() << "tmux is not on this machine";
-        const auto r = run_child(std::string(VX_BIN_DIR) + "/vx", {"install", (dir.path / "inst").string()}, {},
-                                 dir.path, 30);
-        ASSERT_TRUE(r.finished && r.exit_status == 0) << r.err;
+        std::string output;
+        ASSERT_TRUE(test::install(dir / "inst", {}, &output)) << output;
     }
     // The shell of the pane: modes before, the program, modes after, then a
     // line read with the terminal's own echo.
     std::string shell_command() const {
-        const std::string d = dir.path.string();
+        const std::string d = dir.path().string();
         return "env VX_DRIVE_C=" + d + "/inst/C VX_DISPLAY=terminal VX_SOUND=off LANG=C.UTF-8 sh -c '"
                "cd " + d + "; trap \"echo interrupted\" INT; stty -g > before; " +
-               std::string(VX_BIN_DIR) + "/prog_box_screen keys; echo $? > status; stty -g > after; "
+               test::bin_path("prog_box_screen") + " keys; echo $? > status; stty -g > after; "
                "printf \"READY> \"; read line; echo \"GOT:$line\" > got; sleep 60'";
     }
-    std::string file(const char* name) const { return test::read_file(dir.path / name); }
-    bool has(const char* name) const { return fs::exists(dir.path / name) && !file(name).empty(); }
+    std::string file(const char* name) const { return test::read_file(dir.path() / name); }
+    bool has(const char* name) const { return fs::exists(dir.path() / name) && !file(name).empty(); }
 
     static bool box_drawn(const std::vector<std::u32string>& rows) {
         return Pane::text(rows, 8, 20, 24) == U"Plan VORTALINE ready ▓►◄";
@@ -145,7 +153,7 @@ protected:
 };
 
 TEST_F(TerminalPane, ShowsTheBoxTakesTheKeysAndGivesTheTerminalBack) {
-    Pane pane(dir.path, shell_command());
+    Pane pane(dir.path(), shell_command());
     ASSERT_TRUE(pane.started());
     ASSERT_TRUE(Pane::wait_for([&] { return box_drawn(pane.rows()); })) << "the box never appeared:\n"
                                                                          << pane.tmux({"capture-pane", "-p", "-t", "t"}).out;
@@ -178,7 +186,7 @@ TEST_F(TerminalPane, ShowsTheBoxTakesTheKeysAndGivesTheTerminalBack) {
 }
 
 TEST_F(TerminalPane, CtrlCRestoresTheTerminalBeforeTheProgramDies) {
-    Pane pane(dir.path, shell_command());
+    Pane pane(dir.path(), shell_command());
     ASSERT_TRUE(pane.started());
     ASSERT_TRUE(Pane::wait_for([&] { return box_drawn(pane.rows()); }));
     pane.keys({"C-c"});
@@ -192,7 +200,7 @@ TEST_F(TerminalPane, CtrlCRestoresTheTerminalBeforeTheProgramDies) {
 }
 
 TEST_F(TerminalPane, ASmallWindowGetsANoticeAndTheBoxComesBackWhenItGrows) {
-    Pane pane(dir.path, shell_command(), 60, 20);
+    Pane pane(dir.path(), shell_command(), 60, 20);
     ASSERT_TRUE(pane.started());
     const std::u32string notice = U"VORTALINE needs a window of 80 x 25; this one is 60 x 20.";
     ASSERT_TRUE(Pane::wait_for([&] { return Pane::text(pane.rows(), 1, 1, notice.size()) == notice; }))
@@ -207,10 +215,10 @@ TEST_F(TerminalPane, ASmallWindowGetsANoticeAndTheBoxComesBackWhenItGrows) {
 }
 
 TEST_F(TerminalPane, AHandOffGivesTheTerminalBackAndTheNextProgramReadsTheKeysLeft) {
-    const std::string d = dir.path.string();
-    Pane pane(dir.path, "env VX_DISPLAY=terminal VX_SOUND=off sh -c 'cd " + d +
-                            "; stty -g > before; printf \"WAITING\"; " + VX_BIN_DIR +
-                            "/prog_io_probe relay 2 > keys; stty -g > after; sleep 60'");
+    const std::string d = dir.path().string();
+    Pane pane(dir.path(), "env VX_DISPLAY=terminal VX_SOUND=off sh -c 'cd " + d +
+                            "; stty -g > before; printf \"WAITING\"; " + test::bin_path("prog_io_probe") +
+                            " relay 2 > keys; stty -g > after; sleep 60'");
     ASSERT_TRUE(pane.started());
     ASSERT_TRUE(Pane::wait_for([&] { return Pane::text(pane.rows(), 1, 1, 7) == U"WAITING"; }));
     pane.keys({"F2", "F3", "F4", "M-0"});

@@ -7,32 +7,23 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "screen/binding.h"
 #include "screen/screen.h"
 #include "screen/service.h"
+#include "tests/support/files.h"
+#include "tests/support/install.h"
 
 namespace vxtest {
 
 namespace fs = std::filesystem;
 
-inline void write_bytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline void write_text(const fs::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
-
-inline std::vector<uint8_t> read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using vx::test::read_bytes;
+using vx::test::write_bytes;
+using vx::test::write_file;
+using vx::test::write_service_image;
 
 inline void set_word(std::vector<uint8_t>& b, size_t at, uint16_t w) {
     b[at] = static_cast<uint8_t>(w & 0xFF);
@@ -92,8 +83,7 @@ protected:
         ::setenv("VX_DISPLAY", "none", 1);
         vx::service_unbind();
         vx::service_stop(false);
-        char pattern[] = "/tmp/vx-screen-XXXXXX";
-        root_ = ::mkdtemp(pattern);
+        root_ = vx::test::make_temp_dir("screen");
         drive_ = root_ / "C";
         fs::create_directories(drive_);
         ::setenv("VX_DRIVE_C", drive_.c_str(), 1);
@@ -113,7 +103,7 @@ protected:
         vx::service_stop(false);
     }
 
-    void install(const std::vector<uint8_t>& image) { write_bytes(drive_ / "VXSVC.IMG", image); }
+    void install(const std::vector<uint8_t>& image) { vx::test::write_service_image(drive_, image); }
 
     // Installs the image and binds to drive C:.
     void bind(const std::vector<uint8_t>& image = colour_image()) {

@@ -233,8 +233,8 @@ TEST_F(ScreenTest, DefineWithZerosKeepsDisplayKindStyleAndFrame) {
 
 TEST_F(ScreenTest, LoadFileTakesTheNewNameAndRecolourKeepsIt) {
     bind();
-    write_text(drive_ / "ONE.TXT", "one\r\n");
-    write_text(drive_ / "TWO.TXT", "two\r\n");
+    write_file(drive_ / "ONE.TXT", "one\r\n");
+    write_file(drive_ / "TWO.TXT", "two\r\n");
     int16_t result = -1;
     vx::screen_define(3, 0, 0, 0x1F, 0x0F, 0x07, "C:\\ONE.TXT", result);
     EXPECT_EQ(row(3, 2), "one");
@@ -260,7 +260,7 @@ class FileHasDataTest : public ScreenTest, public ::testing::WithParamInterface<
 
 TEST_P(FileHasDataTest, ResultSaysWhetherTheFileHoldsData) {
     const FileCase& c = GetParam();
-    if (c.size >= 0) write_text(drive_ / "DATA.TXT", std::string(static_cast<size_t>(c.size), 'z'));
+    if (c.size >= 0) write_file(drive_ / "DATA.TXT", std::string(static_cast<size_t>(c.size), 'z'));
     int16_t result = -1;
     vx::file_has_data(c.name, result);
     EXPECT_EQ(result, c.result);

@@ -2,7 +2,6 @@
 // and `vx screens` shows what it wrote, also after a second program.
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -11,71 +10,45 @@
 namespace vxtest {
 namespace {
 
-const std::string BIN = VX_BIN_DIR;
-
-// Runs a shell command (at most 60 seconds); its exit status and output.
-struct Outcome {
-    int status = -1;
-    std::string out;
-};
-
-Outcome run_command(const std::string& command) {
-    Outcome r;
-    FILE* pipe = ::popen(("timeout 60 " + command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return r;
-    char buf[4096];
-    size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) r.out.append(buf, n);
-    const int status = ::pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
-std::string quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += (c == '\'') ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+using vx::test::ChildResult;
+using vx::test::screen_block;
 
 class ScreenScriptTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/vx-script-XXXXXX";
-        dir_ = ::mkdtemp(pattern);
-        const Outcome install = run_command(BIN + "/vx install " + quoted(dir_.string()));
-        ASSERT_EQ(install.status, 0) << install.out;
+        dir_ = vx::test::make_temp_dir("script");
+        std::string output;
+        ASSERT_TRUE(vx::test::install(dir_, {}, &output)) << output;
     }
     void TearDown() override {
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
 
-    Outcome start_program(const std::string& keys, const std::string& args = "") {
-        return run_command("env -C " + quoted(dir_.string()) + " VX_DRIVE_C=" + quoted((dir_ / "C").string()) +
-                   " VX_DISPLAY=none VX_SOUND=off VX_KEYS=" + quoted(keys) + " " + BIN + "/prog_screen_script " + args);
+    // The headless program in the installation, its standard error merged
+    // into its standard output.
+    ChildResult start_program(const std::string& keys, const std::string& args = "") {
+        vx::test::Child child;
+        child.program = vx::test::bin_path("prog_screen_script");
+        child.args = vx::test::split_words(args);
+        child.env = {{"VX_DRIVE_C", (dir_ / "C").string()}, {"VX_KEYS", keys}};
+        child.cwd = dir_;
+        child.output = vx::test::Output::merged;
+        return vx::test::run_child(child);
     }
 
     std::string screens() {
-        const Outcome r = run_command(BIN + "/vx screens " + quoted(dir_.string()));
-        EXPECT_EQ(r.status, 0) << r.out;
+        const ChildResult r = vx::test::screens(dir_, vx::test::Output::merged);
+        EXPECT_EQ(r.exit_status, 0) << r.out;
         return r.out;
-    }
-
-    // The block of `vx screens` output that belongs to screen n.
-    static std::string screen_block(const std::string& all, int n) {
-        const std::string head = "\nscreen " + std::to_string(n) + " ";
-        const size_t at = all.find(head);
-        if (at == std::string::npos) return {};
-        const size_t end = all.find("\nscreen ", at + head.size());
-        return all.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
     }
 
     fs::path dir_;
 };
 
 TEST_F(ScreenScriptTest, KeysWrittenOnScreenTwoShowInVxScreens) {
-    const Outcome prog = start_program("F2 \"abc\" ENTER DOWN ALT-1 \"x y\"");
-    ASSERT_EQ(prog.status, 0) << prog.out;
+    const ChildResult prog = start_program("F2 \"abc\" ENTER DOWN ALT-1 \"x y\"");
+    ASSERT_EQ(prog.exit_status, 0) << prog.out;
     const std::string all = screens();
     EXPECT_NE(all.find("display: screen 2\n"), std::string::npos) << all;
     const std::string block = screen_block(all, 2);
@@ -100,9 +73,9 @@ TEST_F(ScreenScriptTest, KeysWrittenOnScreenTwoShowInVxScreens) {
 }
 
 TEST_F(ScreenScriptTest, TheNextProgramFindsScreenTwoAsTheFirstLeftIt) {
-    ASSERT_EQ(start_program("F5").status, 0);
-    const Outcome again = start_program("", "/again");
-    ASSERT_EQ(again.status, 0) << again.out;
+    ASSERT_EQ(start_program("F5").exit_status, 0);
+    const ChildResult again = start_program("", "/again");
+    ASSERT_EQ(again.exit_status, 0) << again.out;
     const std::string block = screen_block(screens(), 2);
     EXPECT_NE(block.find(" 2| F5\n"), std::string::npos) << block;
     EXPECT_NE(block.find("24| SECOND RUN\n"), std::string::npos) << block;
@@ -110,8 +83,8 @@ TEST_F(ScreenScriptTest, TheNextProgramFindsScreenTwoAsTheFirstLeftIt) {
 }
 
 TEST_F(ScreenScriptTest, EmptyScriptEndsAtOnce) {
-    const Outcome prog = start_program("");
-    ASSERT_EQ(prog.status, 0) << prog.out;
+    const ChildResult prog = start_program("");
+    ASSERT_EQ(prog.exit_status, 0) << prog.out;
     const std::string block = screen_block(screens(), 2);
     EXPECT_NE(block.find(" 2|\n"), std::string::npos) << block;
     EXPECT_NE(block.find("frame: END OF INPUT\n"), std::string::npos) << block;
@@ -119,17 +92,17 @@ TEST_F(ScreenScriptTest, EmptyScriptEndsAtOnce) {
 
 TEST_F(ScreenScriptTest, ADamagedStateFileIsReportedByVxScreensAndReplacedByTheNextProgram) {
     write_bytes(dir_ / "C" / "VXSCREEN.DAT", {1, 2, 3});
-    const Outcome damaged = run_command(BIN + "/vx screens " + quoted(dir_.string()));
-    EXPECT_EQ(damaged.status, 1);
+    const ChildResult damaged = vx::test::screens(dir_, vx::test::Output::merged);
+    EXPECT_EQ(damaged.exit_status, 1);
     EXPECT_NE(damaged.out.find("damaged"), std::string::npos) << damaged.out;
-    ASSERT_EQ(start_program("F3").status, 0);
+    ASSERT_EQ(start_program("F3").exit_status, 0);
     EXPECT_NE(screen_block(screens(), 2).find(" 2| F3\n"), std::string::npos);
 }
 
 TEST_F(ScreenScriptTest, WithoutAServiceImageTheProgramEndsWithItsMessage) {
     fs::remove(dir_ / "C" / "VXSVC.IMG");
-    const Outcome prog = start_program("F2");
-    EXPECT_EQ(prog.status, 3);
+    const ChildResult prog = start_program("F2");
+    EXPECT_EQ(prog.exit_status, 3);
     EXPECT_NE(prog.out.find("no screen service"), std::string::npos) << prog.out;
 }
 

@@ -84,8 +84,8 @@ TEST_F(ScreenTest, ProbeSkipsDrivesWithoutTheServiceAndFindsItOnE) {
     ::setenv("VX_DRIVE_E", e.c_str(), 1);
     std::vector<uint8_t> other = colour_image();
     other[3] = 't';  // "tulvaneS": compared byte for byte, case too
-    write_bytes(d / "VXSVC.IMG", other);
-    write_bytes(e / "VXSVC.IMG", colour_image());
+    write_service_image(d, other);
+    write_service_image(e, colour_image());
     start_with_tail({});
     const Figures f = probe();
     EXPECT_EQ(f.result, 1);
@@ -102,7 +102,7 @@ TEST_F(ScreenTest, ProbeStopsAtTheFirstIdentifiedDriveEvenWhenItsCheckByteIsWron
     std::vector<uint8_t> unchecked = colour_image();
     unchecked[0x200] = 0xF8;
     install(unchecked);                          // C:
-    write_bytes(e / "VXSVC.IMG", colour_image());  // E:
+    write_service_image(e, colour_image());  // E:
     start_with_tail({});
     const Figures f = probe();
     EXPECT_EQ(f.result, 0);

@@ -31,7 +31,7 @@ class GotoLineTest : public ScreenTest, public ::testing::WithParamInterface<Got
 TEST_P(GotoLineTest, ResultSaysWhetherTheLineLiesBeyondTheEnd) {
     const GotoCase& c = GetParam();
     bind();
-    if (c.file_lines >= 0) write_text(drive_ / "REPORT.TXT", numbered_lines(c.file_lines));
+    if (c.file_lines >= 0) write_file(drive_ / "REPORT.TXT", numbered_lines(c.file_lines));
     int16_t result = -1;
     vx::screen_define(2, 0, 0, 0x1F, 0x0F, 0x07, "C:\\REPORT.TXT", result);
     EXPECT_EQ(result, 0);
@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ScreenTest, AFileShowsTwentyTwoLinesAndLeavesTheFreeAndFrameLinesAlone) {
     bind();
-    write_text(drive_ / "REPORT.TXT", numbered_lines(40));
+    write_file(drive_ / "REPORT.TXT", numbered_lines(40));
     int16_t result = -1;
     vx::screen_define(2, 0, 0, 0x1F, 0x0F, 0x07, "C:\\REPORT.TXT", result);
     vx::screen_write(2, 24, 1, 0x07, "free line");
@@ -69,10 +69,10 @@ TEST_F(ScreenTest, AFileShowsTwentyTwoLinesAndLeavesTheFreeAndFrameLinesAlone) {
 
 TEST_F(ScreenTest, TheFileIsReadAfreshAtEveryShow) {
     bind();
-    write_text(drive_ / "REPORT.TXT", "old\r\n");
+    write_file(drive_ / "REPORT.TXT", "old\r\n");
     int16_t result = -1;
     vx::screen_define(2, 0, 0, 0x1F, 0x0F, 0x07, "C:\\REPORT.TXT", result);
-    write_text(drive_ / "REPORT.TXT", "new\r\n");
+    write_file(drive_ / "REPORT.TXT", "new\r\n");
     vx::screen_goto_line(2, 1, result);
     EXPECT_EQ(row(2, 2), "new");
 }
@@ -81,7 +81,7 @@ TEST_F(ScreenTest, TheFileIsReadAfreshAtEveryShow) {
 
 TEST_F(ScreenTest, FileDisplayHandlesHighlightEndByteFormFeedAndTabs) {
     bind();
-    write_text(drive_ / "SHOWN.TXT",
+    write_file(drive_ / "SHOWN.TXT",
                "A\tB\r\n"                 // row 2: tab to column 9
                "x\x08hi\x08y\r\n"         // row 3: "hi" highlighted, 08h takes no cell
                "\x0c\r\n"                 // row 4: a form feed is an empty line
@@ -134,7 +134,7 @@ TEST(FileView, LongLinesAreCutAndAnOpenHighlightEndsWithItsLine) {
 
 TEST_F(ScreenTest, TheNextProgramFindsTheScreensAsTheLastOneLeftThem) {
     bind();
-    write_text(drive_ / "REPORT.TXT", numbered_lines(40));
+    write_file(drive_ / "REPORT.TXT", numbered_lines(40));
     int16_t result = -1;
     vx::screen_define(2, 2, 3, 0x1F, 0x0F, 0x17, "C:\\REPORT.TXT", result);
     vx::screen_goto_line(2, 10, result);

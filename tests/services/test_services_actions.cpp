@@ -34,7 +34,7 @@ protected:
     static void SetUpTestSuite() {
         dir_ = test::make_temp_dir("actions");
         std::string output;
-        ASSERT_TRUE(test::install(dir_, "", output)) << output;
+        ASSERT_TRUE(test::install(dir_, {}, &output)) << output;
         ::setenv("VX_DRIVE_C", (fs::path(dir_) / "C").c_str(), 1);
         ::setenv("VX_DISPLAY", "none", 1);
         ::setenv("VX_SOUND", "off", 1);

@@ -56,7 +56,7 @@ protected:
         eight_ = test::make_temp_dir("e2e8");
         four_ = test::make_temp_dir("e2e4");
         std::string output;
-        installed_ = test::install(eight_, "", output) && test::install(four_, "--screens 4", output);
+        installed_ = test::install(eight_, {}, &output) && test::install(four_, {"--screens", "4"}, &output);
         install_output_ = output;
     }
     static void TearDownTestSuite() {
@@ -67,10 +67,13 @@ protected:
 
     static test::ChildResult probe(const std::string& dir, const std::string& keys, const std::string& args,
                                    const std::string& cwd = {}, const std::string& program = {}) {
-        const std::string prog = program.empty() ? test::bin_program(PROBE) : program;
-        return test::run_child(test::shell_word(prog) + " " + args,
-                               {{"VX_DRIVE_C", (fs::path(dir) / "C").string()}, {"VX_KEYS", keys}},
-                               cwd.empty() ? dir : cwd);
+        test::Child child;
+        child.program = program.empty() ? test::bin_path(PROBE) : program;
+        child.args = test::split_words(args);
+        child.env = {{"VX_DRIVE_C", (fs::path(dir) / "C").string()}, {"VX_KEYS", keys}};
+        child.unset = {"VX_HANDOFF"};
+        child.cwd = cwd.empty() ? dir : cwd;
+        return test::run_child(child);
     }
 
     static ServiceState screens(const std::string& dir) {
@@ -119,7 +122,7 @@ TEST_F(ServicesEndToEnd, ScriptedKeysActAtTheCheckPoint) {
     };
     for (const KeyScriptCase& c : cases) {
         const test::ChildResult r = probe(c.four_screens ? four_ : eight_, c.keys, c.args);
-        ASSERT_EQ(r.status, 0) << c.meaning << "\n" << r.out << r.err;
+        ASSERT_EQ(r.exit_status, 0) << c.meaning << "\n" << r.out << r.err;
         EXPECT_EQ(field(r.out, "current_screen"), c.current_screen) << c.meaning;
         EXPECT_TRUE(field(r.out, "screen_line").starts_with(c.screen_line))
             << c.meaning << ": " << field(r.out, "screen_line");
@@ -134,14 +137,14 @@ TEST_F(ServicesEndToEnd, ScreenShownAfterKeysIsTheSelectedOneOrTheSecondPage) {
     } cases[] = {{"F3", 3}, {"F9", SECOND_PAGE}, {"F9 F9", 1}, {"F7 F9", 1}};
     for (const auto& c : cases) {
         const test::ChildResult r = probe(eight_, c.keys, "check");
-        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
         EXPECT_EQ(screens(eight_).visible_page, c.visible_page) << c.keys;
     }
 }
 
 TEST_F(ServicesEndToEnd, ScrollingWritesThePageNumberUnlessTutorialsAreOn) {
     test::ChildResult r = probe(eight_, "PGDN", "check");  // line 23: page 0002
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
     ServiceState s = screens(eight_);
     bool found = false;
     for (int row = 1; row <= 25; ++row) {
@@ -152,7 +155,7 @@ TEST_F(ServicesEndToEnd, ScrollingWritesThePageNumberUnlessTutorialsAreOn) {
 
     // Two pages on (line 45, page 0003) with the tutorials on: no number.
     r = probe(eight_, "PGDN PGDN F5", "--tutorial 1 check");
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
     s = screens(eight_);
     for (int row = 1; row <= 25; ++row) {
         const std::string text = test::row_text(s, 1, row);
@@ -167,8 +170,8 @@ TEST_F(ServicesEndToEnd, ScrollOnAScreenTheServiceCannotShowEndsAfterOneRetry) {
     // Screen 6 of a four-screen service answers "beyond the end" for every
     // line, line 1 too: the scroll asks for line 1 once and goes on.
     const test::ChildResult r = probe(four_, "DOWN", "--screen 6 --from 6:3 check", {}, {});
-    EXPECT_NE(r.status, 124) << "the scroll did not end";
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_FALSE(r.timed_out) << "the scroll did not end";
+    EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
     EXPECT_EQ(field(r.out, "current_screen"), "6");
 }
 
@@ -176,20 +179,20 @@ TEST_F(ServicesEndToEnd, ScrollOnAScreenTheServiceCannotShowEndsAfterOneRetry) {
 
 TEST_F(ServicesEndToEnd, LeftPlaysTheNextTuneOnlyWhenTunesStartedAtRecord1) {
     test::ChildResult r = probe(eight_, "LEFT LEFT", "--tune-record 1 check");
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
     EXPECT_EQ(probe_lines(r.out, "tune="), (std::vector<std::string>{"MBL16T155", "N1", "N2"}));
     EXPECT_EQ(field(r.out, "tune_record"), "3");
     EXPECT_EQ(field(r.out, "tune_state"), "1");
 
     r = probe(eight_, "LEFT", "--tune-record 2 check");
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
     EXPECT_TRUE(probe_lines(r.out, "tune=").empty()) << r.out;
     EXPECT_EQ(field(r.out, "tune_record"), "2");
 }
 
 TEST_F(ServicesEndToEnd, TuneAfterRecord74IsRecord1) {
     const test::ChildResult r = probe(eight_, "", "--tune-record 73 tune tune tune");
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
     EXPECT_EQ(probe_lines(r.out, "tune="), (std::vector<std::string>{"MBL16T155", "N73", "N74", "N1"}));
     EXPECT_EQ(field(r.out, "tune_record"), "2");
 }
@@ -208,7 +211,7 @@ TEST_F(ServicesEndToEnd, CountdownOf12Point5OnTheDisplayedScreen) {
         std::string ops;
         for (int i = 0; i < c.ticks; ++i) ops += " tick";
         const test::ChildResult r = probe(eight_, "", "--countdown 12.5" + ops);
-        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
         const std::string row = test::row_text(screens(eight_), 1, 1);
         ASSERT_GE(row.size(), 79u) << row;
         EXPECT_EQ(row.substr(65, 14), c.corner) << c.ticks << " ticks";
@@ -217,7 +220,7 @@ TEST_F(ServicesEndToEnd, CountdownOf12Point5OnTheDisplayedScreen) {
     }
     const test::ChildResult r = probe(eight_, "", "--countdown 12.5 tick tick tick tick tick tick tick tick tick "
                                                   "tick tick tick tick");
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
     const std::vector<std::string> clocks = probe_lines(r.out, "clock=");
     ASSERT_EQ(clocks.size(), 13u);
     EXPECT_EQ(clocks[10], "[\x11 SEC= 1     \x10]");
@@ -251,7 +254,7 @@ TEST_F(ServicesEndToEnd, F10AbortsWithTheBoxAndHandsOverBySessionMode) {
     for (const AbortCase& c : cases) {
         const test::ChildResult r =
             probe(eight_, "F10", "--session-mode " + std::to_string(c.session_mode) + " --lock 2 check print");
-        EXPECT_EQ(r.status, 0) << c.meaning << "\n" << r.err;
+        EXPECT_EQ(r.exit_status, 0) << c.meaning << "\n" << r.err;
         EXPECT_NE(r.out.find(c.line), std::string::npos) << c.meaning << "\n" << r.out;
         EXPECT_TRUE(probe_lines(r.out, "current_screen=").empty()) << c.meaning << ": the program went on\n" << r.out;
     }
@@ -278,16 +281,15 @@ TEST_F(ServicesEndToEnd, F10AbortsWithTheBoxAndHandsOverBySessionMode) {
     EXPECT_EQ(hit_row.substr(33, HIT_ANY_KEY_SHOWN.size()), HIT_ANY_KEY_SHOWN) << hit_row;
 
     // The same seen through `vx screens`.
-    const test::ChildResult shown = test::run_child(test::shell_word(test::bin_program("vx")) + " screens " + test::shell_word(eight_),
-                                                    {}, eight_);
-    EXPECT_EQ(shown.status, 0) << shown.err;
+    const test::ChildResult shown = test::screens(eight_);
+    EXPECT_EQ(shown.exit_status, 0) << shown.err;
     EXPECT_NE(shown.out.find(OPERATOR_ABORT_SHOWN), std::string::npos) << shown.out;
     EXPECT_NE(shown.out.find("Hit any KEY to resume!!"), std::string::npos) << shown.out;
 }
 
 TEST_F(ServicesEndToEnd, RuntimeError6ShowsTheSystemErrorBox) {
     const test::ChildResult r = probe(eight_, "", "--session-mode 2 raise:6 print");
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.exit_status, 0) << r.err;
     EXPECT_NE(r.out.find("VX-STR: handoff_code=0 handoff_arg=0 return_flag=99 session_mode=2"), std::string::npos)
         << r.out;
     const std::string row = test::row_text(screens(eight_), SECOND_PAGE, 14);
@@ -300,7 +302,7 @@ TEST_F(ServicesEndToEnd, RuntimeError6ShowsTheSystemErrorBox) {
 
 TEST_F(ServicesEndToEnd, MessageWiderThanTheBoxStartsAtItsLeftEdgeAndIsCut) {
     const test::ChildResult r = probe(eight_, "", "--session-mode 1 abort-wide");
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.exit_status, 0) << r.err;
     EXPECT_NE(r.out.find("VX-STR: handoff_code=0"), std::string::npos) << r.out << r.err;
     const std::string row = test::row_text(screens(eight_), SECOND_PAGE, 14);
     // 70 bytes from column 6, one of them the 08h: 69 characters shown.
@@ -309,13 +311,13 @@ TEST_F(ServicesEndToEnd, MessageWiderThanTheBoxStartsAtItsLeftEdgeAndIsCut) {
 
 TEST_F(ServicesEndToEnd, AbortUnlocksEveryScreenAndClearsTuneAndCountdown) {
     const std::string cwd = test::make_temp_dir("receiver");
-    fs::create_symlink(test::bin_program("prog_services_receiver"), fs::path(cwd) / "VX-STR");
+    fs::create_symlink(test::bin_path("prog_services_receiver"), fs::path(cwd) / "VX-STR");
     const test::ChildResult r = probe(eight_, "LEFT F10",
                                       "--session-mode 3 --tune-record 1 --countdown 40 --from 2:9 --lock 2 "
                                       "--lock 4 check",
                                       cwd);
     fs::remove_all(cwd);
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.exit_status, 0) << r.err;
     EXPECT_NE(r.out.find("RECEIVED: handoff_code=0 return_flag=99 tune_state=0 countdown=0 "
                          "screen_line=1,9,1,1,1,1,1,1"),
               std::string::npos)
@@ -328,7 +330,7 @@ TEST_F(ServicesEndToEnd, AbortUnlocksEveryScreenAndClearsTuneAndCountdown) {
 TEST_F(ServicesEndToEnd, AbortLeavesScreen1ShownFromItsLineBehindTheBox) {
     // Screen 1 is shown from line 1, its recorded line is 23, locked.
     const test::ChildResult r = probe(eight_, "F10", "--session-mode 1 --line 1:23 --lock 1 check");
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
     ASSERT_NE(r.out.find("VX-STR: handoff_code=0"), std::string::npos) << r.out;
     const ServiceState s = screens(eight_);
     EXPECT_EQ(s.visible_page, SECOND_PAGE) << "the box stays up until a screen is shown";
@@ -363,14 +365,17 @@ TEST_F(ServicesEndToEnd, AbortLeavesScreen1ShownFromItsLineBehindTheBox) {
 TEST_F(ServicesEndToEnd, AbortBeepsThreeTimes900Then700ThenSilence) {
     const std::string scratch = test::make_temp_dir("beeps");
     const fs::path wav = fs::path(scratch) / "BEEPS.WAV";
-    const test::ChildResult r = test::run_child(
-        test::shell_word(test::bin_program(PROBE)) + " --session-mode 1 check",
-        {{"VX_DRIVE_C", (fs::path(eight_) / "C").string()}, {"VX_KEYS", "F10"}, {"VX_SOUND", "wav:" + wav.string()}},
-        eight_);
+    test::Child child;
+    child.program = test::bin_path(PROBE);
+    child.args = {"--session-mode", "1", "check"};
+    child.env = {{"VX_DRIVE_C", (fs::path(eight_) / "C").string()}, {"VX_KEYS", "F10"}, {"VX_SOUND", "wav:" + wav.string()}};
+    child.unset = {"VX_HANDOFF"};
+    child.cwd = eight_;
+    const test::ChildResult r = test::run_child(child);
     std::ifstream in(wav, std::ios::binary);
     const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     fs::remove_all(scratch);
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
     const auto at_tick = [](int ticks) { return static_cast<size_t>(std::llround(ticks / 18.2 * 8000)); };
     ASSERT_EQ(bytes.size(), 44u + at_tick(51)) << "three times 17 ticks of sound and nothing else";
     const uint8_t* samples = bytes.data() + 44;
@@ -406,11 +411,11 @@ TEST_F(ServicesEndToEnd, AbortThatCannotHandOverStopsWithTheMessageOnStandardErr
         // Only the test program itself, where neither VX-STR nor VX-UTL can be found.
         const std::string alone = test::make_temp_dir("alone");
         const fs::path copy = fs::path(alone) / PROBE;
-        fs::copy_file(test::bin_program(PROBE), copy);
+        fs::copy_file(test::bin_path(PROBE), copy);
         const test::ChildResult r = probe(eight_, c.keys, c.args, alone, copy.string());
         fs::remove_all(alone);
-        EXPECT_NE(r.status, 0) << c.meaning;
-        EXPECT_NE(r.status, 124) << c.meaning << ": it did not stop";
+        EXPECT_NE(r.exit_status, 0) << c.meaning;
+        EXPECT_FALSE(r.timed_out) << c.meaning << ": it did not stop";
         EXPECT_EQ(r.err.find('\x08'), std::string::npos) << c.meaning << ": " << r.err;
         const std::string line = "VX-TST: " + c.message + "\n";
         const size_t at = r.err.find(line);
