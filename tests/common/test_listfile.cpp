@@ -8,6 +8,7 @@
 
 #include "common/listfile.h"
 #include "platform/errors.h"
+#include "tests/support/errors.h"
 #include "tests/support/files.h"
 
 namespace {
@@ -19,15 +20,7 @@ void PrintTo(const T& t, std::ostream* os) {
     *os << t.name;
 }
 
-template <class F>
-int error_number_of(F&& f) {
-    try {
-        f();
-    } catch (const vx::RuntimeError& e) {
-        return e.number;
-    }
-    return 0;
-}
+using vx::test::error_number_of;
 
 TEST(ListRecordLine, NumbersWithoutSignPositionTextsInQuotesNoBlanks) {
     EXPECT_EQ(vx::list_record_line({7, 1, "P0007.DBS"}), "7,1,\"P0007.DBS\"");

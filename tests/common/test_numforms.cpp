@@ -13,6 +13,7 @@
 
 #include "common/numforms.h"
 #include "platform/errors.h"
+#include "tests/support/errors.h"
 
 namespace {
 
@@ -27,15 +28,7 @@ using vx::NumberKind;
 using vx::ProgramDouble;
 using vx::ProgramSingle;
 
-template <class F>
-int error_number_of(F&& f) {
-    try {
-        f();
-    } catch (const vx::RuntimeError& e) {
-        return e.number;
-    }
-    return 0;
-}
+using vx::test::error_number_of;
 
 // ---- Program single: bytes 0..3, byte 3 = E (bias 128, value 1.f x 2^(E-129)),
 // bit 7 of byte 2 = sign, the 23-bit fraction in bits 6..0 of byte 2, byte 1, byte 0.

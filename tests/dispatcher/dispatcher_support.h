@@ -1,55 +1,25 @@
-// Shared helpers of the dispatcher's tests: temporary installations, the real
-// programs run with a time limit, files read back byte for byte.
+// What the dispatcher's end-to-end tests add to the shared test support: the
+// programs of an installation started as its session starts them, and
+// VX-MENU run headless with scripted keys.
 #pragma once
 
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
-namespace vxtest {
+#include "tests/support/child.h"
 
-namespace fs = std::filesystem;
+namespace vx::test {
 
-// A fresh temporary directory, removed with the object.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const fs::path& path() const { return path_; }
+// `program` (a path, or a program of VX_BIN_DIR) started in the directory of
+// installation `dir` with `args` and the extra environment `env`, without a
+// hand-off this process may have been given; ended after 20 seconds.
+Child session_program(const std::filesystem::path& dir, const std::string& program,
+                      const std::vector<std::string>& args = {}, const Environment& env = {});
 
-private:
-    fs::path path_;
-};
+// VX-MENU of the build run headless in installation `dir` with the scripted
+// keys: its drive C, no display, no sound; `env` may override any of them.
+ChildResult run_menu(const std::filesystem::path& dir, const std::string& keys,
+                     const std::vector<std::string>& args = {}, const Environment& env = {});
 
-struct RunResult {
-    int status = -1;   // exit status; 124 when the time limit ended it
-    std::string out;   // standard output
-};
-
-// Runs `program` (a path) in directory `dir` with extra environment settings
-// and a time limit of 20 seconds; standard error goes to the test's own.
-RunResult run_in(const fs::path& dir, const std::string& program, const std::vector<std::string>& args,
-                 const std::map<std::string, std::string>& env = {});
-
-// A program of the build (VX_BIN_DIR).
-std::string bin(const std::string& name);
-
-// `vx install DIR options`; true when it succeeded.
-bool install(const fs::path& dir, const std::vector<std::string>& options = {});
-
-// Runs VX-MENU headless in an installation with the scripted keys.
-RunResult run_menu(const fs::path& dir, const std::string& keys, const std::vector<std::string>& args = {},
-                   const std::map<std::string, std::string>& env = {});
-
-// `vx screens DIR`.
-std::string screens(const fs::path& dir);
-// The part of `vx screens` output that belongs to screen n.
-std::string screen_block(const std::string& screens_output, int n);
-
-std::string read_bytes(const fs::path& file);
-void write_bytes(const fs::path& file, const std::string& bytes);
-
-}  // namespace vxtest
+}  // namespace vx::test

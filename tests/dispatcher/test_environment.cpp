@@ -9,15 +9,15 @@
 
 #include "common/runstate.h"
 #include "dispatcher/dispatcher.h"
-#include "dispatcher_support.h"
 #include "screen/screen.h"
 #include "screen/service.h"
 #include "screen/service_state.h"
+#include "tests/support/files.h"
 #include "tools/install_service.h"
 
 namespace {
 
-using vxtest::TempDir;
+using vx::test::TempDir;
 
 // One 64-byte record of blanks, filled field by field.
 struct Record {
@@ -105,7 +105,7 @@ protected:
         vx::set_home_path();
         vx::bind_service();
     }
-    void write_env(const EnvFile& e) { vxtest::write_bytes(dir_.path() / "VX-ENV.CON", build_environment(e)); }
+    void write_env(const EnvFile& e) { vx::test::write_file(dir_.path() / "VX-ENV.CON", build_environment(e)); }
 
     TempDir dir_;
     std::filesystem::path old_;

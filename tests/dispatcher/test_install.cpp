@@ -6,12 +6,16 @@
 
 #include "common/listfile.h"
 #include "dispatcher/dispatcher.h"
-#include "dispatcher_support.h"
 #include "platform/speaker.h"
+#include "tests/support/child.h"
+#include "tests/support/files.h"
+#include "tests/support/install.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
-using vxtest::read_bytes;
+using vx::test::read_file;
 
 std::string record(const std::string& file, int n) { return file.substr(static_cast<size_t>(n - 1) * 64, 64); }
 int word(const std::string& r, size_t at) {
@@ -21,16 +25,16 @@ std::string bytes(const std::string& r, size_t at, size_t n) { return r.substr(a
 
 class MenuInstallation : public ::testing::Test {
 protected:
-    vxtest::TempDir tmp_;
-    vxtest::fs::path dir() const { return tmp_.path() / "inst"; }
-    vxtest::fs::path sys() const { return dir() / "C" / "VXSYS"; }
+    vx::test::TempDir tmp_;
+    fs::path dir() const { return tmp_.path() / "inst"; }
+    fs::path sys() const { return dir() / "C" / "VXSYS"; }
 };
 
 TEST_F(MenuInstallation, WritesTheEnvironmentFileWithItsOptions) {
-    ASSERT_TRUE(vxtest::install(dir(), {"--trace-flags", "9", "--objective-mode", "2", "--objective", "PROFIT",
-                                        "--tune-record", "0", "--display-override", "1", "--option-bits", "4",
-                                        "--trace-interval", "5", "--zero-threshold", "0.5", "--time-per-cell", "2"}));
-    const std::string env = read_bytes(dir() / "VX-ENV.CON");
+    ASSERT_TRUE(vx::test::install(dir(), {"--trace-flags", "9", "--objective-mode", "2", "--objective", "PROFIT",
+                                          "--tune-record", "0", "--display-override", "1", "--option-bits", "4",
+                                          "--trace-interval", "5", "--zero-threshold", "0.5", "--time-per-cell", "2"}));
+    const std::string env = read_file(dir() / "VX-ENV.CON");
     ASSERT_EQ(env.size(), 55u * 64);
     for (int n = 1; n <= 49; ++n) EXPECT_EQ(record(env, n), std::string(64, ' ')) << "record " << n;
     EXPECT_EQ(bytes(record(env, 50), 0, 15), "VORTALINE-ENV01");
@@ -62,8 +66,8 @@ TEST_F(MenuInstallation, WritesTheEnvironmentFileWithItsOptions) {
 // program singles 1E-06 = BD 37 06 6D and 1E-04 = 17 B7 51 73, words low
 // byte first, texts padded with blanks, the bytes no field uses blank.
 TEST_F(MenuInstallation, TheDefaultEnvironmentRecordsByteForByte) {
-    ASSERT_TRUE(vxtest::install(dir()));
-    const std::string env = read_bytes(dir() / "VX-ENV.CON");
+    ASSERT_TRUE(vx::test::install(dir()));
+    const std::string env = read_file(dir() / "VX-ENV.CON");
     ASSERT_EQ(env.size(), 55u * 64);
     auto bytes_of = [](std::initializer_list<int> b) {
         std::string s;
@@ -107,20 +111,21 @@ TEST_F(MenuInstallation, RefusesBadOptions) {
     for (const std::vector<std::string>& bad :
          {std::vector<std::string>{"--trace-flags", "x"}, {"--objective", "TOOLONG"}, {"--tune-record", "76"},
           {"--display-override", "16"}, {"--zero-threshold", "-1"}, {"--colour"}, {"--trace-interval"}}) {
-        const auto r = vxtest::run_in(tmp_.path(), vxtest::bin("vx"),
-                                      [&] {
-                                          std::vector<std::string> a = {"install", dir().string()};
-                                          a.insert(a.end(), bad.begin(), bad.end());
-                                          return a;
-                                      }());
-        EXPECT_EQ(r.status, 2) << bad[0];
+        vx::test::Child vx_install;
+        vx_install.program = vx::test::bin_path("vx");
+        vx_install.args = {"install", dir().string()};
+        vx_install.args.insert(vx_install.args.end(), bad.begin(), bad.end());
+        vx_install.cwd = tmp_.path();
+        vx_install.time_limit = 20;
+        const auto r = vx::test::run_child(vx_install);
+        EXPECT_EQ(r.exit_status, 2) << bad[0];
     }
-    EXPECT_FALSE(vxtest::fs::exists(dir() / "VX-ENV.CON")) << "a refused installation writes nothing";
+    EXPECT_FALSE(fs::exists(dir() / "VX-ENV.CON")) << "a refused installation writes nothing";
 }
 
 TEST_F(MenuInstallation, HasATuneFileOf75PlayableRecords) {
-    ASSERT_TRUE(vxtest::install(dir()));
-    const std::string tunes = read_bytes(sys() / "#TUNE");
+    ASSERT_TRUE(vx::test::install(dir()));
+    const std::string tunes = read_file(sys() / "#TUNE");
     ASSERT_EQ(tunes.size(), 75u * 64);
     for (int n = 1; n <= 75; ++n) {
         std::string tune = record(tunes, n);
@@ -133,9 +138,9 @@ TEST_F(MenuInstallation, HasATuneFileOf75PlayableRecords) {
 }
 
 TEST_F(MenuInstallation, HasATutorialPageForEveryScreenOfEverySelection) {
-    ASSERT_TRUE(vxtest::install(dir()));
+    ASSERT_TRUE(vx::test::install(dir()));
     vx::ListReader index;
-    index.open_text(read_bytes(sys() / "#SYSM"));
+    index.open_text(read_file(sys() / "#SYSM"));
     bool seen[10][5] = {};
     while (!index.at_end()) {
         const long s = index.read_integer();
@@ -144,7 +149,7 @@ TEST_F(MenuInstallation, HasATutorialPageForEveryScreenOfEverySelection) {
         ASSERT_TRUE(s >= 0 && s <= 9 && w >= 1 && w <= 4) << s << "," << w;
         EXPECT_TRUE(vx::tutorial_name_is_inside(name)) << name;
         seen[s][w] = true;
-        const std::string page = read_bytes(sys() / name);
+        const std::string page = read_file(sys() / name);
         ASSERT_FALSE(page.empty()) << name;
         // A page fits the 22 lines and 80 columns of a screen.
         std::istringstream lines(page);
@@ -158,28 +163,28 @@ TEST_F(MenuInstallation, HasATutorialPageForEveryScreenOfEverySelection) {
     for (int s = 0; s <= 9; ++s)
         for (int w = 1; w <= 4; ++w) EXPECT_TRUE(seen[s][w]) << "selection " << s << " screen " << w;
     for (const char* f : {"#BLANK", "#KEYBD", "#MENU", "#UTLT", "#EDIT"})
-        EXPECT_FALSE(read_bytes(sys() / f).empty()) << f;
-    EXPECT_NE(read_bytes(sys() / "#KEYBD").find("\r\n"), std::string::npos) << "DOS text lines";
+        EXPECT_FALSE(read_file(sys() / f).empty()) << f;
+    EXPECT_NE(read_file(sys() / "#KEYBD").find("\r\n"), std::string::npos) << "DOS text lines";
 }
 
 TEST_F(MenuInstallation, HasThePlanTableWithItsSamplePlansAndKeepsThePlannersFiles) {
-    ASSERT_TRUE(vxtest::install(dir()));
+    ASSERT_TRUE(vx::test::install(dir()));
     const auto data = dir() / "C" / "VXDATA";
-    EXPECT_EQ(read_bytes(data / "VX-TBL").substr(0, 13), "plans=1/2/3\r\n");
-    EXPECT_EQ(read_bytes(data / "P0001.DBS"), read_bytes(vxtest::fs::path(VX_SOURCE_DIR) / "data" / "plans" / "P0001.DBS"));
-    EXPECT_EQ(read_bytes(data / "P0001.DBS").rfind("NAME          AFIRO", 0), 0u);
+    EXPECT_EQ(read_file(data / "VX-TBL").substr(0, 13), "plans=1/2/3\r\n");
+    EXPECT_EQ(read_file(data / "P0001.DBS"), read_file(fs::path(VX_SOURCE_DIR) / "data" / "plans" / "P0001.DBS"));
+    EXPECT_EQ(read_file(data / "P0001.DBS").rfind("NAME          AFIRO", 0), 0u);
     for (const char* plan : {"P0002.DBS", "P0003.DBS"}) {
-        const std::string model = read_bytes(data / plan);
+        const std::string model = read_file(data / plan);
         EXPECT_EQ(model.rfind("NAME", 0), 0u) << plan;
         EXPECT_NE(model.find("\nENDATA"), std::string::npos) << plan;
     }
-    vxtest::write_bytes(data / "VX-TBL", "plans=9\r\nmine\r\n");
-    ASSERT_TRUE(vxtest::install(dir()));
-    EXPECT_EQ(read_bytes(data / "VX-TBL"), "plans=9\r\nmine\r\n");
-    const std::string launcher = read_bytes(dir() / "vortaline");
+    vx::test::write_file(data / "VX-TBL", "plans=9\r\nmine\r\n");
+    ASSERT_TRUE(vx::test::install(dir()));
+    EXPECT_EQ(read_file(data / "VX-TBL"), "plans=9\r\nmine\r\n");
+    const std::string launcher = read_file(dir() / "vortaline");
     EXPECT_EQ(launcher.rfind("#!/bin/sh\n", 0), 0u);
     EXPECT_NE(launcher.find("VX_DRIVE_C="), std::string::npos);
-    EXPECT_NE(launcher.find("'" + vxtest::bin("vortaline") + "'"), std::string::npos) << launcher;
+    EXPECT_NE(launcher.find("'" + vx::test::bin_path("vortaline") + "'"), std::string::npos) << launcher;
 }
 
 }  // namespace

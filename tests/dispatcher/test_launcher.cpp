@@ -8,6 +8,11 @@
 
 #include "dispatcher_support.h"
 #include "suite/launcher.h"
+#include "tests/support/child.h"
+#include "tests/support/files.h"
+#include "tests/support/install.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -109,28 +114,28 @@ TEST(LauncherSession, ABatchThatStaysAsItWasRunsOnceAndOtherLinesAreOnlyShown) {
 }
 
 TEST(LauncherProgram, RunsASessionInAnInstallation) {
-    vxtest::TempDir tmp;
+    vx::test::TempDir tmp;
     const auto dir = tmp.path() / "inst";
-    ASSERT_TRUE(vxtest::install(dir));
+    ASSERT_TRUE(vx::test::install(dir));
     // The session program leaves a batch that asks for the utilities and for
     // something that is not part of the suite.
-    vxtest::write_bytes(dir / "VX-STR",
-                        "#!/bin/sh\nprintf 'echo from the batch\\r\\ntouch HACKED\\r\\nVX-UTL\\r\\n' > CONTINUE.BAT\n");
-    vxtest::fs::permissions(dir / "VX-STR", vxtest::fs::perms::owner_all);
-    const std::map<std::string, std::string> env = {{"VX_DISPLAY", "none"}, {"VX_SOUND", "off"}, {"VX_KEYS", "ALT-1"},
-                                                    {"VX_DRIVE_C", "/nonexistent"}};
-    const auto r = vxtest::run_in(dir, (dir / "vortaline").string(), {}, env);
-    EXPECT_EQ(r.status, 0);
+    vx::test::write_file(dir / "VX-STR",
+                         "#!/bin/sh\nprintf 'echo from the batch\\r\\ntouch HACKED\\r\\nVX-UTL\\r\\n' > CONTINUE.BAT\n");
+    fs::permissions(dir / "VX-STR", fs::perms::owner_all);
+    const vx::test::Environment env = {{"VX_DISPLAY", "none"}, {"VX_SOUND", "off"}, {"VX_KEYS", "ALT-1"},
+                                          {"VX_DRIVE_C", "/nonexistent"}};
+    const auto r = vx::test::run_child(vx::test::session_program(dir, (dir / "vortaline").string(), {}, env));
+    EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(r.out,
               "from the batch\n"
               "CONTINUE.BAT: not a program of the suite, not run: touch HACKED\n"
               "VX-UTL: handoff_code=0 handoff_arg=0 return_flag=0 session_mode=0\n");
-    EXPECT_FALSE(vxtest::fs::exists(dir / "HACKED"));
+    EXPECT_FALSE(fs::exists(dir / "HACKED"));
 
     // Alt-0 ends the session with the dispatcher's own batch.
-    vxtest::fs::remove(dir / "VX-STR");
-    const auto end = vxtest::run_in(dir, (dir / "vortaline").string(), {},
-                                    {{"VX_DISPLAY", "none"}, {"VX_SOUND", "off"}, {"VX_KEYS", "ALT-0"}});
+    fs::remove(dir / "VX-STR");
+    const auto end = vx::test::run_child(vx::test::session_program(
+        dir, (dir / "vortaline").string(), {}, {{"VX_DISPLAY", "none"}, {"VX_SOUND", "off"}, {"VX_KEYS", "ALT-0"}}));
     EXPECT_EQ(end.out, "rem          ..............B A C K   T O   D O S ..............\n");
 }
 

@@ -11,11 +11,15 @@
 #include <thread>
 #include <vector>
 
-#include "dispatcher_support.h"
+#include "tests/support/child.h"
+#include "tests/support/files.h"
+#include "tests/support/install.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
-using vxtest::fs::path;
+using std::filesystem::path;
 
 const char* TMUX = "/usr/bin/tmux";
 
@@ -42,7 +46,7 @@ protected:
     void SetUp() override {
         if (::access(TMUX, X_OK) != 0) GTEST_SKIP() << "tmux is not installed";
         socket_ = "vxmenu-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++);
-        ASSERT_TRUE(vxtest::install(dir()));
+        ASSERT_TRUE(vx::test::install(dir()));
     }
     void TearDown() override {
         if (!socket_.empty()) tmux("kill-server 2>/dev/null");
@@ -54,7 +58,7 @@ protected:
     void start(const std::string& args = "") {
         const std::string cmd = "cd " + shell_quoted(dir().string()) + " && VX_DRIVE_C=" +
                                 shell_quoted((dir() / "C").string()) + " VX_SOUND=off VX_DISPLAY=terminal TERM=xterm-256color env -u VX_KEYS -u VX_HANDOFF " +
-                                shell_quoted(vxtest::bin("VX-MENU")) + " " + args + "; echo '<ended>'; sleep 60";
+                                shell_quoted(vx::test::bin_path("VX-MENU")) + " " + args + "; echo '<ended>'; sleep 60";
         tmux("-f /dev/null new-session -d -x 80 -y 25 " + shell_quoted(cmd));
         tmux("set-option -g remain-on-exit on");
     }
@@ -85,7 +89,7 @@ protected:
     }
     path dir() const { return tmp_.path() / "inst"; }
 
-    vxtest::TempDir tmp_;
+    vx::test::TempDir tmp_;
     std::string socket_;
     static inline int counter_ = 0;
 };
@@ -103,23 +107,23 @@ struct FatalCase {
 
 TEST_F(MenuInTerminal, FatalMessagesStandAloneOnTheFirstLine) {
     const FatalCase cases[] = {
-        {"no service image", [](const path& d) { vxtest::fs::remove(d / "C" / "VXSVC.IMG"); },
+        {"no service image", [](const path& d) { fs::remove(d / "C" / "VXSVC.IMG"); },
          "..VORTALINEs  CONFIG.SYS  ..not ACTIVATED!!"},
         {"a wrong check byte",
          [](const path& d) {
-             std::string image = vxtest::read_bytes(d / "C" / "VXSVC.IMG");
+             std::string image = vx::test::read_file(d / "C" / "VXSVC.IMG");
              image[0x200] = 0;
-             vxtest::write_bytes(d / "C" / "VXSVC.IMG", image);
+             vx::test::write_file(d / "C" / "VXSVC.IMG", image);
          },
          "..VORTALINEs  CONFIG.SYS  ..not ACTIVATED!!"},
-        {"no environment file", [](const path& d) { vxtest::fs::remove(d / "VX-ENV.CON"); },
+        {"no environment file", [](const path& d) { fs::remove(d / "VX-ENV.CON"); },
          "..VORTALINEs  VX-ENV.CON  ..not FOUND!!"},
     };
     for (const FatalCase& c : cases) {
         SCOPED_TRACE(c.meaning);
         tmux("kill-server 2>/dev/null");
-        vxtest::fs::remove_all(dir());
-        ASSERT_TRUE(vxtest::install(dir()));
+        fs::remove_all(dir());
+        ASSERT_TRUE(vx::test::install(dir()));
         c.damage(dir());
         start();
         const auto r = wait_for("<ended>");
@@ -155,9 +159,9 @@ std::string repeated(const std::string& s, int n) {
 TEST_F(MenuInTerminal, TheTitleScreenShowsItsTextsLogoAndFrame) {
     // Without a plan table the dispatcher hands over at once: a session
     // program that only waits keeps the title screen on the terminal.
-    vxtest::fs::remove(dir() / "C" / "VXDATA" / "VX-TBL");
-    vxtest::write_bytes(dir() / "VX-STR", "#!/bin/sh\nsleep 60\n");
-    vxtest::fs::permissions(dir() / "VX-STR", vxtest::fs::perms::owner_all);
+    fs::remove(dir() / "C" / "VXDATA" / "VX-TBL");
+    vx::test::write_file(dir() / "VX-STR", "#!/bin/sh\nsleep 60\n");
+    fs::permissions(dir() / "VX-STR", fs::perms::owner_all);
     start();
     const auto r = wait_for("PROFIT OPTIMIZATION SYSTEM");
     const std::string all = joined(r);
@@ -209,7 +213,7 @@ TEST_F(MenuInTerminal, TheMenuTakesTheKeysOfATerminal) {
     EXPECT_EQ(rtrim(r[23]), std::string(10, ' ') + "DONE WITH  (V O R T A L I N E)   OPTIMIZED PLANNING ANALYSIS")
         << all;
     EXPECT_EQ(rtrim(r[24]), " ..PLAN select: 0") << all;
-    EXPECT_EQ(vxtest::read_bytes(dir() / "CONTINUE.BAT"),
+    EXPECT_EQ(vx::test::read_file(dir() / "CONTINUE.BAT"),
               "echo on\r\nrem          ..............B A C K   T O   D O S ..............\r\n");
     // The shell goes on where the dispatcher left the cursor: row 23.
     EXPECT_NE(r[22].find("<ended>"), std::string::npos) << all;

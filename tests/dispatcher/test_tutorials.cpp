@@ -9,15 +9,15 @@
 
 #include "common/runstate.h"
 #include "dispatcher/dispatcher.h"
-#include "dispatcher_support.h"
 #include "screen/screen.h"
 #include "screen/service.h"
 #include "screen/service_state.h"
+#include "tests/support/files.h"
 #include "tools/install_service.h"
 
 namespace {
 
-using vxtest::TempDir;
+using vx::test::TempDir;
 
 TEST(TutorialNames, StayInsideTheSystemDirectory) {
     const std::pair<const char*, bool> cases[] = {
@@ -63,9 +63,9 @@ protected:
         std::filesystem::current_path(old_);
     }
     void system_file(const std::string& name, const std::string& text) {
-        vxtest::write_bytes(dir_.path() / "C" / "SYS" / name, text);
+        vx::test::write_file(dir_.path() / "C" / "SYS" / name, text);
     }
-    void index(const std::string& text) { vxtest::write_bytes(dir_.path() / "C" / "#SYSM", text); }
+    void index(const std::string& text) { vx::test::write_file(dir_.path() / "C" / "#SYSM", text); }
     std::string shown(int screen) { return vx::service_state().pages[static_cast<size_t>(screen)].file_name; }
 
     TempDir dir_;
@@ -86,8 +86,8 @@ TEST_F(Tutorials, TheIndexFillsEntryFourTimesSelectionPlusScreen) {
 
 TEST_F(Tutorials, APageOutsideTheSystemDirectoryOrMissingShowsTheBlankPage) {
     system_file("GOOD", "a tutorial page\r\n");
-    vxtest::write_bytes(dir_.path() / "C" / "DATA" / "SECRET", "not a tutorial\r\n");
-    vxtest::write_bytes(dir_.path() / "C" / "SECRET", "not a tutorial\r\n");
+    vx::test::write_file(dir_.path() / "C" / "DATA" / "SECRET", "not a tutorial\r\n");
+    vx::test::write_file(dir_.path() / "C" / "SECRET", "not a tutorial\r\n");
     index("0,1,\"GOOD\"\r\n0,2,\"..\\DATA\\SECRET\"\r\n0,3,\"C:\\SECRET\"\r\n0,4,\"\\SECRET\"\r\n"
           "1,1,\"MISSING\"\r\n1,2,\"GOOD\"\r\n");
     vx::run.tutorial_on = 0;

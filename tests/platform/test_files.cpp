@@ -15,20 +15,13 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/sector.h"
+#include "tests/support/errors.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-template <class F>
-int error_number_of(F&& f) {
-    try {
-        f();
-    } catch (const vx::RuntimeError& e) {
-        return e.number;
-    }
-    return 0;
-}
+using vx::test::error_number_of;
 
 struct Files : ::testing::Test {
     fs::path c;
