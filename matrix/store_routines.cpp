@@ -102,6 +102,23 @@ bool take_same_shape(Store& s, const MatrixHeader& header) {
     return true;
 }
 
+// Where column number c of row number k stands: the entry number at or after
+// it (the insertion point when the element is absent) and, when the element
+// is stored, its slot in the page in memory (-1 otherwise).
+struct Position {
+    int entry;
+    int slot;
+};
+
+Position locate(Store& s, int k, int c) {
+    const int e = row_lower_bound(s, k, c);
+    if (e <= s.row_table[k]) {
+        const int i = slot_index(s, e);
+        if (s.page_column[i] == c) return {e, i};
+    }
+    return {e, -1};
+}
+
 }  // namespace
 
 void matrix_open(const int16_t& drive, const std::string& file_name, const double& zero_threshold,
@@ -206,10 +223,8 @@ void matrix_get(const int16_t& row, const int16_t& col, double& value) {
     if (!row_in_range(s, row) || !column_in_range(s, col)) return;
     const int k = row + 1;
     const int c = col + 1;
-    const int e = row_lower_bound(s, k, c);
-    if (e > s.row_table[k]) return;
-    const int i = slot_index(s, e);
-    if (s.page_column[i] == c) value = give_out(s, s.page_value[i]);
+    const Position p = locate(s, k, c);
+    if (p.slot >= 0) value = give_out(s, s.page_value[p.slot]);
 }
 
 void matrix_put(const int16_t& row, const int16_t& col, const double& value) {
@@ -220,16 +235,13 @@ void matrix_put(const int16_t& row, const int16_t& col, const double& value) {
     const int k = row + 1;
     const int c = col + 1;
     row_changed(s, k);
-    const int e = row_lower_bound(s, k, c);
-    if (e <= s.row_table[k]) {
-        const int i = slot_index(s, e);
-        if (s.page_column[i] == c) {
-            s.page_value[i] = arg.stored;
-            s.page_modified = true;
-            return;
-        }
+    const Position p = locate(s, k, c);
+    if (p.slot >= 0) {
+        s.page_value[p.slot] = arg.stored;
+        s.page_modified = true;
+    } else if (!arg.zero) {
+        insert_entry(s, k, p.entry, Slot{static_cast<uint16_t>(c), arg.stored});
     }
-    if (!arg.zero) insert_entry(s, k, e, Slot{static_cast<uint16_t>(c), arg.stored});
 }
 
 void matrix_negate(const int16_t& row, const int16_t& col, double& value) {
@@ -239,14 +251,12 @@ void matrix_negate(const int16_t& row, const int16_t& col, double& value) {
     if (!row_in_range(s, row) || !column_in_range(s, col)) return;
     const int k = row + 1;
     const int c = col + 1;
-    const int e = row_lower_bound(s, k, c);
-    if (e > s.row_table[k]) return;
-    const int i = slot_index(s, e);
-    if (s.page_column[i] != c) return;
+    const Position p = locate(s, k, c);
+    if (p.slot < 0) return;
     row_changed(s, k);
-    s.page_value[i] ^= s.sign_mask;
+    s.page_value[p.slot] ^= s.sign_mask;
     s.page_modified = true;
-    value = give_out(s, s.page_value[i]);
+    value = give_out(s, s.page_value[p.slot]);
 }
 
 void matrix_next(const int16_t& row, int16_t& col, double& value) {
@@ -297,16 +307,13 @@ void matrix_subtract(const int16_t& row, const int16_t& col, const double& value
     const int k = row + 1;
     const int c = col + 1;
     row_changed(s, k);
-    const int e = row_lower_bound(s, k, c);
-    if (e <= s.row_table[k]) {
-        const int i = slot_index(s, e);
-        if (s.page_column[i] == c) {
-            s.page_value[i] = thresholded(s, encode(s, decode(s, s.page_value[i]) + decode(s, negated)));
-            s.page_modified = true;
-            return;
-        }
+    const Position p = locate(s, k, c);
+    if (p.slot >= 0) {
+        s.page_value[p.slot] = thresholded(s, encode(s, decode(s, s.page_value[p.slot]) + decode(s, negated)));
+        s.page_modified = true;
+    } else {
+        insert_entry(s, k, p.entry, Slot{static_cast<uint16_t>(c), negated});
     }
-    insert_entry(s, k, e, Slot{static_cast<uint16_t>(c), negated});
 }
 
 void matrix_divide_range(const int16_t& row, const int16_t& first_col, const int16_t& last_col,
