@@ -91,6 +91,13 @@ bool terminal_key(Key& key, int timeout_ms) {
     KeyboardState& s = kb();
     console_hold_terminal();
     for (;;) {
+        // Bytes that have waited out the pause are complete as they stand: a
+        // byte read now came after the pause and belongs to a key of its own
+        // (a lone Escape must not turn the next key into an Alt key).
+        if (!s.pending.empty() && monotonic_seconds() - s.pending_since >= SEQUENCE_PAUSE_SECONDS) {
+            if (decode_pending(key, true)) return true;
+            continue;
+        }
         if (decode_pending(key, false)) return true;
         const bool waiting_for_rest = !s.pending.empty();
         int wait = timeout_ms;

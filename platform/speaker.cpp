@@ -64,6 +64,16 @@ void speaker_start() {
     }
 }
 
+// Adds a tone to the WAV file; a file that can no longer be written is
+// reported once and the sound goes off.
+void add_to_wav(SpeakerState& s, double frequency, double seconds) {
+    s.wav->add(frequency, seconds);
+    if (s.wav->ok()) return;
+    std::fprintf(stderr, "VX_SOUND: %s; the sound is off\n", s.wav->error().c_str());
+    s.wav.reset();
+    s.backend = SoundBackend::off;
+}
+
 void ring_bell() {
     if (console_backend() == DisplayBackend::terminal)
         terminal_bell();
@@ -86,7 +96,7 @@ void play_tone(double frequency, double ticks) {
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
         break;
     case SoundBackend::wav:
-        s.wav->add(frequency, seconds);
+        add_to_wav(s, frequency, seconds);
         break;
     }
 }
@@ -95,8 +105,10 @@ void play_music(std::string_view tune) {
     speaker_start();
     SpeakerState& s = speaker();
     const std::vector<Tone> tones = music_tones(tune, s.music);  // a bad tune raises before anything sounds
-    if (s.backend != SoundBackend::wav) return;
-    for (const Tone& t : tones) s.wav->add(t.frequency, t.seconds);
+    for (const Tone& t : tones) {
+        if (s.backend != SoundBackend::wav) return;
+        add_to_wav(s, t.frequency, t.seconds);
+    }
 }
 
 }  // namespace vx

@@ -37,6 +37,9 @@ struct TerminalState {
 TerminalState t;
 
 std::atomic<bool> resized{false};
+// The terminal may no longer show what we drew (the window changed, or the
+// shell had it while we were stopped): the next draw sends every cell.
+std::atomic<bool> redraw_all{false};
 
 // The sequence that gives the terminal back (colours reset, cursor shown at
 // its place). Kept ready in one of two buffers so that a signal handler can
@@ -123,11 +126,25 @@ void on_stop_signal(int) {
     ::sigaction(SIGTSTP, &mine, nullptr);
     set_raw_modes();
     if (restore_needs_output.load()) send("\x1b[?25l", 6);
+    redraw_all.store(true);
     resized.store(true);
     errno = saved_errno;
 }
 
-void on_window_change(int) { resized.store(true); }
+void on_window_change(int) {
+    redraw_all.store(true);
+    resized.store(true);
+}
+
+// Installs `action` for `sig`, keeping the previous one in `previous`; a
+// signal the program was started with ignored stays ignored (nohup, a shell's
+// trap '' INT): it neither ends nor stops the program, so the terminal stays
+// with it.
+void take_signal(int sig, const struct sigaction& action, struct sigaction& previous) {
+    ::sigaction(sig, nullptr, &previous);
+    if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler == SIG_IGN) return;
+    ::sigaction(sig, &action, nullptr);
+}
 
 void install_handlers() {
     if (handlers_installed) return;
@@ -136,13 +153,13 @@ void install_handlers() {
     sa.sa_handler = on_fatal_signal;
     ::sigemptyset(&sa.sa_mask);
     for (size_t i = 0; i < sizeof FATAL_SIGNALS / sizeof FATAL_SIGNALS[0]; ++i) {
-        ::sigaction(FATAL_SIGNALS[i], &sa, &previous_actions[i]);
+        take_signal(FATAL_SIGNALS[i], sa, previous_actions[i]);
     }
     struct sigaction stop{};
     stop.sa_handler = on_stop_signal;
     ::sigemptyset(&stop.sa_mask);
     stop.sa_flags = SA_RESTART;
-    ::sigaction(SIGTSTP, &stop, &previous_tstp);
+    take_signal(SIGTSTP, stop, previous_tstp);
     struct sigaction winch{};
     winch.sa_handler = on_window_change;
     ::sigemptyset(&winch.sa_mask);  // no SA_RESTART: a wait for a key wakes up to redraw
@@ -205,7 +222,8 @@ void terminal_draw(const CellGrid& cells, uint8_t border, int cursor_row, int cu
         t.drawn = false;
         return;
     }
-    const bool full = !t.drawn || t.too_small || size_changed || border != t.shown_border;
+    const bool stale = redraw_all.exchange(false);
+    const bool full = !t.drawn || t.too_small || size_changed || stale || border != t.shown_border;
     std::string out = "\x1b[?25l";
     out += terminal_render(cells, full ? nullptr : &t.shown, border, rows, columns);
     if (cursor_visible) {

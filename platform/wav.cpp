@@ -1,5 +1,9 @@
 #include "platform/wav.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -39,7 +43,7 @@ std::vector<uint8_t> header(uint32_t samples) {
 
 }  // namespace
 
-WavWriter::WavWriter(const std::string& path) {
+WavWriter::WavWriter(const std::string& path) : path_(path) {
     std::FILE* f = std::fopen(path.c_str(), "r+b");
     if (f) {
         std::fseek(f, 0, SEEK_END);
@@ -57,6 +61,8 @@ WavWriter::WavWriter(const std::string& path) {
                 return;
             }
             samples_ = get32(&h[40]);
+            disk_samples_ = samples_;
+            header_on_disk_ = true;
             written_seconds_ = static_cast<double>(samples_) / WAV_SAMPLE_RATE;
         }
     } else {
@@ -74,32 +80,67 @@ WavWriter::~WavWriter() {
     if (file_) std::fclose(file_);
 }
 
-void WavWriter::write_header() {
+bool WavWriter::write_header() {
     const std::vector<uint8_t> h = header(samples_);
-    std::fseek(file_, 0, SEEK_SET);
-    std::fwrite(h.data(), 1, h.size(), file_);
-    std::fflush(file_);
+    if (std::fseek(file_, 0, SEEK_SET) != 0 || std::fwrite(h.data(), 1, h.size(), file_) != h.size() ||
+        std::fflush(file_) != 0) {
+        write_failed();
+        return false;
+    }
+    disk_samples_ = samples_;
+    header_on_disk_ = true;
+    return true;
+}
+
+void WavWriter::write_failed() { stop("cannot write " + path_ + ": " + std::strerror(errno)); }
+
+void WavWriter::stop(const std::string& reason) {
+    error_ = reason;
+    std::fclose(file_);
+    file_ = nullptr;
+    // cut off what the last header does not count, so the file stays a valid
+    // WAV (a fresh file whose header never got out is left empty); a device
+    // is no regular file and is not cut
+    const off_t good = header_on_disk_ ? static_cast<off_t>(WAV_HEADER_BYTES + disk_samples_) : 0;
+    (void)!::truncate(path_.c_str(), good);
 }
 
 void WavWriter::add(double frequency, double seconds) {
     if (!file_ || !(seconds > 0)) return;
     // the samples of this tone: those between the rounded start and end times
     const double end_seconds = written_seconds_ + seconds;
+    if (!(end_seconds * WAV_SAMPLE_RATE < WAV_MAX_SAMPLES)) {
+        stop(path_ + " would grow beyond the 4 GB a WAV file can hold");
+        return;
+    }
     const auto start = static_cast<uint64_t>(std::llround(written_seconds_ * WAV_SAMPLE_RATE));
     const auto end = static_cast<uint64_t>(std::llround(end_seconds * WAV_SAMPLE_RATE));
     written_seconds_ = end_seconds;
     if (end <= start) return;
     const bool audible = frequency > 0 && frequency != SILENT_FREQUENCY && frequency < WAV_SAMPLE_RATE / 2.0;
-    std::vector<uint8_t> samples(end - start, 0x80);
-    if (audible) {
-        for (size_t i = 0; i < samples.size(); ++i) {
-            const double phase = std::fmod(static_cast<double>(i) * frequency / WAV_SAMPLE_RATE, 1.0);
-            samples[i] = phase < 0.5 ? 0xC0 : 0x40;
-        }
+    if (std::fseek(file_, 0, SEEK_END) != 0) {
+        write_failed();
+        return;
     }
-    std::fseek(file_, 0, SEEK_END);
-    std::fwrite(samples.data(), 1, samples.size(), file_);
-    samples_ += static_cast<uint32_t>(samples.size());
+    // written a piece at a time: a long tone needs no buffer of its length
+    constexpr uint64_t PIECE = 1 << 16;
+    std::vector<uint8_t> samples;
+    for (uint64_t done = 0; done < end - start;) {
+        const uint64_t n = std::min(PIECE, end - start - done);
+        samples.assign(n, 0x80);
+        if (audible) {
+            for (uint64_t i = 0; i < n; ++i) {
+                const double phase = std::fmod(static_cast<double>(done + i) * frequency / WAV_SAMPLE_RATE, 1.0);
+                samples[i] = phase < 0.5 ? 0xC0 : 0x40;
+            }
+        }
+        if (std::fwrite(samples.data(), 1, n, file_) != n) {
+            write_failed();
+            return;
+        }
+        done += n;
+    }
+    samples_ += static_cast<uint32_t>(end - start);
     write_header();
 }
 

@@ -18,7 +18,9 @@
 //       40     4  number of samples
 //       44        the samples: 80h silence, 40h and C0h the two halves of a wave
 // Both lengths are written again after every tone, so the file is a valid
-// WAV at every moment.
+// WAV at every moment. A write that fails (a full disk) closes the file and
+// cuts it back to what its last header counts: ok() turns false and error()
+// says why.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +31,8 @@ namespace vx {
 
 inline constexpr int WAV_SAMPLE_RATE = 8000;
 inline constexpr int WAV_HEADER_BYTES = 44;
+// The most samples a file can hold: its length - 8 must fit in 32 bits.
+inline constexpr double WAV_MAX_SAMPLES = 4294967295.0 - 36;
 
 class WavWriter {
 public:
@@ -42,15 +46,23 @@ public:
     bool ok() const { return file_ != nullptr; }
     const std::string& error() const { return error_; }
     // Appends `seconds` of a square wave (silence for 0 Hz, 32767 Hz or a
-    // frequency beyond what the rate can carry).
+    // frequency beyond what the rate can carry). A tone that would take the
+    // file past what a WAV can hold is not written: the file is closed.
     void add(double frequency, double seconds);
     uint32_t samples() const { return samples_; }
 
 private:
-    void write_header();
+    // False, with the file closed and error_ set, when a write failed.
+    bool write_header();
+    void write_failed();
+    // Closes the file for good with `reason` as the error (see the class comment).
+    void stop(const std::string& reason);
+    std::string path_;
     std::FILE* file_ = nullptr;
     std::string error_;
     uint32_t samples_ = 0;
+    uint32_t disk_samples_ = 0;   // the samples the header in the file counts
+    bool header_on_disk_ = false; // a header has reached the file
     double written_seconds_ = 0;  // time covered so far, for exact rounding across tones
 };
 

@@ -6,9 +6,18 @@
 //                           with what the console row shows afterwards
 //   prog_io_probe tunes     plays the two title-screen tunes and the abort beeps
 //   prog_io_probe tune T    plays the tune T
+//   prog_io_probe escape-pause
+//                           keys from a pipe of its own on standard input
+//                           (run with VX_DISPLAY=terminal): an Escape alone,
+//                           a poll, a pause longer than a key's bytes may lag,
+//                           an x, then every key to the end of input printed
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/program.h"
@@ -62,6 +71,24 @@ void steps() {
     } else if (mode == "tune") {
         vx::play_music(args.size() > 1 ? args[1] : "");
         std::printf("tune played\n");
+    } else if (mode == "escape-pause") {
+        int pipe_ends[2];
+        if (::pipe(pipe_ends) != 0 || ::dup2(pipe_ends[0], STDIN_FILENO) < 0) {
+            std::printf("no pipe\n");
+            return;
+        }
+        ::close(pipe_ends[0]);
+        (void)!::write(pipe_ends[1], "\x1b", 1);
+        vx::Key k;
+        if (vx::key_poll(k)) print_key("keys", k);  // as a rule nothing yet: the rest of a sequence may follow
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        (void)!::write(pipe_ends[1], "x", 1);
+        ::close(pipe_ends[1]);
+        for (;;) {
+            const vx::Key key = vx::key_wait();
+            print_key("keys", key);
+            if (key.end_of_input) break;
+        }
     }
 }
 

@@ -198,7 +198,9 @@ INSTANTIATE_TEST_SUITE_P(Language, MusicError,
                                            BadTune{"L without number", "L"}, BadTune{"O without number", "O"},
                                            BadTune{"M without a letter", "M"}, BadTune{"MQ", "MQ"},
                                            BadTune{"a huge number", "T99999999999999999999"},
-                                           BadTune{"octave change then an error: state kept", "O5T1"}),
+                                           BadTune{"octave change then an error: state kept", "O5T1"},
+                                           BadTune{"tempo 10", "T10"}, BadTune{"octave 9", "O9"},
+                                           BadTune{"pause 65", "P65"}, BadTune{"a negative note", "N-1"}),
                          [](const auto& info) { return "case_" + std::to_string(info.index); });
 
 TEST(MusicState, PersistsFromOneTuneToTheNext) {
@@ -279,6 +281,48 @@ TEST(WavWriter, ContinuesItsOwnFileAndLeavesAnyOtherAlone) {
     EXPECT_FALSE(refused.ok());
     EXPECT_NE(refused.error().find("left as it is"), std::string::npos);
     EXPECT_EQ(test::read_file(other), "not a sound file");
+}
+
+TEST(WavWriter, AFileThatCannotBeWrittenIsAClearErrorNotASilentLoss) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this machine";
+    WavWriter wav("/dev/full");  // opens, but every write finds the disk full
+    EXPECT_FALSE(wav.ok());
+    EXPECT_NE(wav.error().find("cannot write /dev/full"), std::string::npos) << wav.error();
+    wav.add(440, 1);  // closed: nothing happens, nothing breaks
+    EXPECT_FALSE(wav.ok());
+}
+
+TEST(WavWriter, AToneBeyondWhatAWavCanHoldClosesTheFileAndKeepsItValid) {
+    test::TempDir dir;
+    const auto path = dir.path() / "LONG.WAV";
+    MusicState state;
+    // a note with a hundred dots lasts 1.5^100 of its length: far beyond 4 GB of samples
+    const auto tones = music_tones("MLO3A" + std::string(100, '.'), state);
+    ASSERT_EQ(tones.size(), 1u);
+    WavWriter wav(path.string());
+    ASSERT_TRUE(wav.ok()) << wav.error();
+    wav.add(440, 0.5);
+    wav.add(tones[0].frequency, tones[0].seconds);
+    EXPECT_FALSE(wav.ok());
+    EXPECT_NE(wav.error().find("beyond the 4 GB a WAV file can hold"), std::string::npos) << wav.error();
+    const std::string bytes = test::read_file(path);
+    ASSERT_EQ(bytes.size(), 44u + 4000u);
+    EXPECT_EQ(le32(bytes, 40), 4000u);
+}
+
+TEST(WavWriter, ALongToneIsOneUnbrokenSquareWave) {
+    test::TempDir dir;
+    const auto path = dir.path() / "WIDE.WAV";
+    {
+        WavWriter wav(path.string());
+        wav.add(440, 10);  // 80000 samples, more than one piece of the writer
+    }
+    const std::string bytes = test::read_file(path);
+    ASSERT_EQ(bytes.size(), 44u + 80000u);
+    for (size_t i : {0u, 9u, 10u, 65535u, 65536u, 65540u, 65545u, 79999u}) {
+        const double phase = std::fmod(static_cast<double>(i) * 440 / 8000, 1.0);
+        EXPECT_EQ(static_cast<uint8_t>(bytes[44 + i]), phase < 0.5 ? 0xC0 : 0x40) << "sample " << i;
+    }
 }
 
 }  // namespace

@@ -120,5 +120,47 @@ TEST_F(Probe, ABadSoundChoiceLeavesOtherFilesAloneAndABadTuneIsError5) {
     EXPECT_EQ(bad.out, "");
 }
 
+// An Escape that was still waiting for the rest of a sequence when the
+// program stopped polling is the Escape key once the pause has passed: the
+// key typed after it, long after, is a key of its own and no Alt key.
+TEST_F(Probe, ALoneEscapeNeverSwallowsTheKeyTypedAfterThePause) {
+    const auto r = run({"escape-pause"}, {{"VX_DISPLAY", "terminal"}, {"TERM", "xterm"}}, {"VX_KEYS"});
+    ASSERT_FALSE(r.timed_out) << "the program hung";
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(r.out, "keys: 1 27\nkeys: 45 120\nkeys: end\n");
+}
+
+// A sound file that fills up in the middle of a tune: the program goes on
+// without sound, says why, and the file is cut back to a valid WAV whose
+// header counts exactly the samples it holds.
+TEST_F(Probe, AWavFileThatFillsUpStaysValidAndTheSoundGoesOff) {
+    const auto wav = dir.path() / "FULL.WAV";
+    test::Child child;
+    child.program = "/bin/sh";
+    // the file size limit (a few blocks) is met by the second or third note of
+    // 60/255 s (1882 or 1883 samples each); the signal it would raise is ignored
+    child.args = {"-c", "trap '' XFSZ; ulimit -f 4; exec " + PROBE + " tune MLT255O3AAA"};
+    child.env = {{"VX_SOUND", "wav:" + wav.string()}};
+    child.cwd = dir.path();
+    child.time_limit = 20;
+    const auto r = test::run_child(child);
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(r.out, "tune played\n");
+    EXPECT_NE(r.err.find("VX_SOUND: cannot write " + wav.string()), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("the sound is off"), std::string::npos) << r.err;
+    const std::string bytes = test::read_file(wav);
+    ASSERT_GE(bytes.size(), 44u);
+    const auto le32 = [&](size_t at) {
+        return static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8 |
+               static_cast<uint8_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3])) << 24;
+    };
+    const uint32_t counted = le32(40);
+    EXPECT_GT(counted, 0u) << "the first note fits";
+    EXPECT_LT(counted, 1882u + 1883u + 1882u) << "the last note does not";
+    EXPECT_EQ(bytes.size(), 44u + counted);
+    EXPECT_EQ(le32(4), 36u + counted);
+}
+
 }  // namespace
 }  // namespace vx

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -119,10 +120,12 @@ protected:
     }
     // The shell of the pane: modes before, the program, modes after, then a
     // line read with the terminal's own echo.
-    std::string shell_command() const {
+    // `interrupt` is the shell's trap of SIGINT: a command, or "" to ignore it
+    // (a program started so inherits the signal ignored).
+    std::string shell_command(const std::string& interrupt = "echo interrupted") const {
         const std::string d = dir.path().string();
         return "env VX_DRIVE_C=" + d + "/inst/C VX_DISPLAY=terminal VX_SOUND=off LANG=C.UTF-8 sh -c '"
-               "cd " + d + "; trap \"echo interrupted\" INT; stty -g > before; " +
+               "cd " + d + "; trap \"" + interrupt + "\" INT; stty -g > before; " +
                test::bin_path("prog_box_screen") + " keys; echo $? > status; stty -g > after; "
                "printf \"READY> \"; read line; echo \"GOT:$line\" > got; sleep 60'";
     }
@@ -197,6 +200,51 @@ TEST_F(TerminalPane, CtrlCRestoresTheTerminalBeforeTheProgramDies) {
     pane.keys({"typed", "Enter"});
     ASSERT_TRUE(Pane::wait_for([&] { return has("got"); }));
     EXPECT_EQ(file("got"), "GOT:typed\n");
+}
+
+// A program started with Ctrl-C ignored goes on as if nothing happened: the
+// terminal stays in the program's modes and the keys after it still come one
+// by one (given back to the line discipline they would wait for a line end).
+TEST_F(TerminalPane, AnIgnoredCtrlCLeavesTheProgramItsTerminal) {
+    Pane pane(dir.path(), shell_command(""));
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(Pane::wait_for([&] { return box_drawn(pane.rows()); }));
+    pane.keys({"C-c"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the signal is dealt with before the next keys
+    EXPECT_EQ(pane.format("#{cursor_flag}"), "0");  // still hidden: nothing was given back
+    pane.keys({"F1", "M-0"});
+    ASSERT_TRUE(Pane::wait_for([&] { return has("after"); })) << "the keys after Ctrl-C never arrived";
+    EXPECT_EQ(file("keys"), "59 0\n129 0\n");
+    EXPECT_EQ(file("status"), "0\n");
+    EXPECT_EQ(file("after"), file("before"));
+}
+
+// Ctrl-Z gives the terminal back while the program is stopped; whatever the
+// shell shows meanwhile is painted over when it goes on: the whole screen is
+// drawn again, not only the cells the program changed. (The pane's process
+// group has no parent group in its session, so the kernel drops the stop
+// itself; the program's handler runs all the same, as on a real stop and
+// return.)
+TEST_F(TerminalPane, AfterAStopTheProgramDrawsItsWholeScreenAgain) {
+    Pane pane(dir.path(), shell_command());
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(Pane::wait_for([&] { return box_drawn(pane.rows()); }));
+    {
+        // what the shell would print while the program is stopped: here, a cleared screen
+        std::ofstream tty(pane.format("#{pane_tty}"));
+        tty << "\x1b[H\x1b[2Jstopped" << std::flush;
+    }
+    ASSERT_TRUE(Pane::wait_for([&] { return Pane::text(pane.rows(), 1, 1, 7) == U"stopped"; }));
+    pane.keys({"C-z"});
+    ASSERT_TRUE(Pane::wait_for([&] { return box_drawn(pane.rows()); })) << "not drawn again after the stop:\n"
+                                                                         << pane.tmux({"capture-pane", "-p", "-t", "t"}).out;
+    expect_box(pane.rows());
+    EXPECT_EQ(pane.format("#{cursor_flag}"), "0");
+    pane.keys({"M-0"});
+    ASSERT_TRUE(Pane::wait_for([&] { return has("after"); }));
+    EXPECT_EQ(file("keys"), "129 0\n");
+    EXPECT_EQ(file("status"), "0\n");
+    EXPECT_EQ(file("after"), file("before"));
 }
 
 TEST_F(TerminalPane, ASmallWindowGetsANoticeAndTheBoxComesBackWhenItGrows) {
