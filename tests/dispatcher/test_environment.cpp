@@ -12,6 +12,7 @@
 #include "screen/screen.h"
 #include "screen/service.h"
 #include "screen/service_state.h"
+#include "tests/dispatcher/dispatcher_fixture.h"
 #include "tests/support/files.h"
 #include "tools/install_service.h"
 
@@ -82,33 +83,11 @@ std::string build_environment(const EnvFile& e) {
     return file;
 }
 
-class ReadEnvironment : public ::testing::Test {
+class ReadEnvironment : public vx::test::DispatcherInProcess {
 protected:
-    void SetUp() override {
-        ::setenv("VX_DISPLAY", "none", 1);
-        ::setenv("VX_SOUND", "off", 1);
-        ::setenv("VX_DRIVE_C", (dir_.path() / "C").c_str(), 1);
-        old_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_.path());
-        vx::run = vx::RunState{};
-    }
-    void TearDown() override {
-        vx::service_stop(false);
-        std::filesystem::current_path(old_);
-    }
     // A service drive of the given adapter kind, probed and bound as at start-up.
-    void start(bool monochrome) {
-        vx::ServiceImageOptions options;
-        options.monochrome = monochrome;
-        ASSERT_TRUE(vx::install_service_drive(dir_.path() / "C", options));
-        vx::probe_service();
-        vx::set_home_path();
-        vx::bind_service();
-    }
+    void start(bool monochrome) { start_drive(monochrome); }
     void write_env(const EnvFile& e) { vx::test::write_file(dir_.path() / "VX-ENV.CON", build_environment(e)); }
-
-    TempDir dir_;
-    std::filesystem::path old_;
 };
 
 TEST_F(ReadEnvironment, FillsEveryFieldOfRecords51To55) {

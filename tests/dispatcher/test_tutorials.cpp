@@ -12,6 +12,7 @@
 #include "screen/screen.h"
 #include "screen/service.h"
 #include "screen/service_state.h"
+#include "tests/dispatcher/dispatcher_fixture.h"
 #include "tests/support/files.h"
 #include "tools/install_service.h"
 
@@ -39,37 +40,22 @@ TEST(TutorialNames, StayInsideTheSystemDirectory) {
     for (const auto& [name, inside] : cases) EXPECT_EQ(vx::tutorial_name_is_inside(name), inside) << name;
 }
 
-class Tutorials : public ::testing::Test {
+class Tutorials : public vx::test::DispatcherInProcess {
 protected:
     void SetUp() override {
-        ::setenv("VX_DISPLAY", "none", 1);
-        ::setenv("VX_SOUND", "off", 1);
-        ::setenv("VX_DRIVE_C", (dir_.path() / "C").c_str(), 1);
-        old_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_.path());
-        vx::run = vx::RunState{};
-        ASSERT_TRUE(vx::install_service_drive(dir_.path() / "C", vx::ServiceImageOptions{}));
-        vx::probe_service();
-        vx::set_home_path();
-        vx::bind_service();
+        DispatcherInProcess::SetUp();
+        start_drive();
         vx::run.system_path = "C:\\SYS\\";
         std::filesystem::create_directories(dir_.path() / "C" / "SYS");
         std::filesystem::create_directories(dir_.path() / "C" / "DATA");
         system_file("#BLANK", "blank page\r\n");
         vx::create_tutorial_table();
     }
-    void TearDown() override {
-        vx::service_stop(false);
-        std::filesystem::current_path(old_);
-    }
     void system_file(const std::string& name, const std::string& text) {
         vx::test::write_file(dir_.path() / "C" / "SYS" / name, text);
     }
     void index(const std::string& text) { vx::test::write_file(dir_.path() / "C" / "#SYSM", text); }
     std::string shown(int screen) { return vx::service_state().pages[static_cast<size_t>(screen)].file_name; }
-
-    TempDir dir_;
-    std::filesystem::path old_;
 };
 
 TEST_F(Tutorials, TheIndexFillsEntryFourTimesSelectionPlusScreen) {
