@@ -70,17 +70,38 @@ protected:
         lines.resize(25);
         return lines;
     }
-    // Waits (at most 15 seconds) until the pane shows `text`; the rows then.
-    std::vector<std::string> wait_for(const std::string& text) {
+    // Waits (at most 15 seconds) until the pane's rows satisfy `done`; the rows then.
+    template <class Done>
+    std::vector<std::string> wait_until(Done done) {
         std::vector<std::string> now;
         for (int i = 0; i < 300; ++i) {
             now = rows();
-            for (const std::string& r : now) {
-                if (r.find(text) != std::string::npos) return now;
-            }
+            if (done(now)) return now;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return now;
+    }
+    // Waits until the pane shows `text`.
+    std::vector<std::string> wait_for(const std::string& text) {
+        return wait_until([&](const std::vector<std::string>& now) {
+            for (const std::string& r : now) {
+                if (r.find(text) != std::string::npos) return true;
+            }
+            return false;
+        });
+    }
+    // Waits until the pane shows `text` and its frame line (row 25) reads
+    // `frame`: a screen is drawn before its frame line is written.
+    std::vector<std::string> wait_for(const std::string& text, const std::string& frame) {
+        return wait_until([&](const std::vector<std::string>& now) {
+            std::string last = now[24];
+            while (!last.empty() && last.back() == ' ') last.pop_back();
+            if (last != frame) return false;
+            for (const std::string& r : now) {
+                if (r.find(text) != std::string::npos) return true;
+            }
+            return false;
+        });
     }
     static std::string joined(const std::vector<std::string>& rows) {
         std::string out;
@@ -163,7 +184,12 @@ TEST_F(MenuInTerminal, TheTitleScreenShowsItsTextsLogoAndFrame) {
     vx::test::write_file(dir() / "VX-STR", "#!/bin/sh\nsleep 60\n");
     fs::permissions(dir() / "VX-STR", fs::perms::owner_all);
     start();
-    const auto r = wait_for("PROFIT OPTIMIZATION SYSTEM");
+    // The frame is drawn last: wait for its bottom right corner too.
+    const auto r = wait_until([](const std::vector<std::string>& now) {
+        bool subtitle = false;
+        for (const std::string& row : now) subtitle = subtitle || row.find("PROFIT OPTIMIZATION SYSTEM") != std::string::npos;
+        return subtitle && now[22].find("╝") != std::string::npos;
+    });
     const std::string all = joined(r);
     EXPECT_EQ(columns(r[6], 21, 3), "THE") << all;
     EXPECT_EQ(columns(r[12], 44, 17), "V O R T A L I N E") << all;
@@ -187,19 +213,19 @@ TEST_F(MenuInTerminal, TheTitleScreenShowsItsTextsLogoAndFrame) {
 
 TEST_F(MenuInTerminal, TheMenuTakesTheKeysOfATerminal) {
     start();
-    auto r = wait_for("..PLAN select:");
+    auto r = wait_for("THE PLANS OF THIS INSTALLATION", " ..PLAN select:");
     std::string all = joined(r);
     EXPECT_EQ(rtrim(r[0]), std::string(15, ' ') + "VORTALINE    Application DISPATCHER   M E N U") << all;
     EXPECT_EQ(rtrim(r[2]), "     THE PLANS OF THIS INSTALLATION") << all;
     EXPECT_EQ(rtrim(r[24]), " ..PLAN select:") << all;
 
     keys("M-h");  // Alt-H: the tutorial pages
-    r = wait_for("TUTORIAL Messages");
+    r = wait_for("TUTORIAL   THE PLAN MENU", "     TUTORIAL Messages  (Atl)-H to disable");
     all = joined(r);
     EXPECT_NE(r[2].find("TUTORIAL   THE PLAN MENU"), std::string::npos) << all;
     EXPECT_EQ(rtrim(r[24]), "     TUTORIAL Messages  (Atl)-H to disable") << all;
     keys("M-h");
-    r = wait_for("THE PLANS OF THIS INSTALLATION");
+    r = wait_for("THE PLANS OF THIS INSTALLATION", " ..PLAN select:");
     EXPECT_EQ(rtrim(r[24]), " ..PLAN select:") << joined(r);
 
     keys("F2");
