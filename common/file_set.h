@@ -32,7 +32,6 @@ inline constexpr std::string_view FILE_PLAN_TABLE = "VX-TBL";       // data; tex
 inline constexpr std::string_view FILE_MENU_TEXT = "VX.ATB";        // home; text (dispatcher menu)
 inline constexpr std::string_view FILE_SESSION = "SESSION";         // data; text, one line (dispatcher menu)
 inline constexpr std::string_view SESSION_EXTENSION = ".SSS";       // data; P + plan + .SSS (dispatcher menu)
-inline constexpr std::string_view SESSION_FILE_EXTENSION = SESSION_EXTENSION;
 inline constexpr std::string_view FILE_SCREEN1 = "VX.SC1";          // home; text of screen 1 after a return trip
 inline constexpr std::string_view FILE_TUNES = "#TUNE";             // system, copied to home; 64-byte records
 inline constexpr std::string_view FILE_TUTORIAL_TABLE = "#SYSM";    // system, copied to home; text

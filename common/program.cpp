@@ -17,10 +17,6 @@ namespace {
 
 ErrorTrap g_trap = nullptr;
 
-void default_trap(int number) {
-    (void)number;  // run_program prints the message
-}
-
 [[noreturn]] void fail_hard(const std::string& message) {
     run_shutdown_hooks();
     close_all_files();
@@ -49,14 +45,13 @@ int run_program(std::string_view name, int argc, char** argv, void (*steps)()) {
         // the reason.
         fail_hard(std::string("internal error: ") + e.what());
     } catch (const RuntimeError& e) {
-        const ErrorTrap trap = g_trap ? g_trap : default_trap;
+        if (g_trap == nullptr) fail_hard(describe_error(e.number, e.detail));
         try {
-            trap(e.number);
+            g_trap(e.number);
         } catch (const RuntimeError& again) {
             fail_hard(describe_error(e.number, e.detail) + "; the error trap failed with " +
                       describe_error(again.number, again.detail));
         }
-        if (g_trap == nullptr) fail_hard(describe_error(e.number, e.detail));
         end_program(1);  // a trap that returns ends the program without a message
     }
     end_program(0);

@@ -5,6 +5,7 @@
 // scenario_number, plan_db_file, master_plan_name, scenario_name.
 #include <string>
 
+#include "common/file_set.h"
 #include "common/listfile.h"
 #include "common/numforms.h"
 #include "common/runstate.h"
@@ -47,7 +48,7 @@ std::string session_line() {
 }
 
 std::string session_file_name() {
-    return run.data_path + run.plan_db_file.substr(0, 5) + std::string(SESSION_FILE_SUFFIX);
+    return run.data_path + run.plan_db_file.substr(0, 5) + std::string(SESSION_EXTENSION);
 }
 
 void create_session(std::string_view file) {

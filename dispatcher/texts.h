@@ -51,8 +51,6 @@ inline constexpr int PAGE_INDICATOR_COLUMN = 70;
 // The name that gives a screen no file: 30 blanks.
 inline constexpr std::string_view NO_FILE_NAME = "                              ";
 
-// A plan's session file: P + four digits + this, in data_path.
-inline constexpr std::string_view SESSION_FILE_SUFFIX = ".SSS";
 
 // The system text files copied to the home drive at a full start, in order.
 inline constexpr std::string_view SYSTEM_TEXT_FILES[] = {FILE_TUTORIAL_TABLE, FILE_MENU, FILE_UTILITY_TEXT,

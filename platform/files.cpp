@@ -203,19 +203,31 @@ void TextReader::open(std::string_view dos_name, bool stop_at_end_byte) {
     pos_ = 0;
 }
 
-std::optional<std::string> TextReader::read_line() {
-    if (at_end()) return std::nullopt;
-    const size_t lf = data_.find('\n', pos_);
-    std::string line;
-    if (lf == std::string::npos) {
-        line = data_.substr(pos_);
-        pos_ = data_.size();
-    } else {
-        line = data_.substr(pos_, lf - pos_);
-        pos_ = lf + 1;
-    }
+namespace {
+
+// The line of `text` that starts at `pos`, without its line end; `pos` moves
+// past it.
+std::string next_line(std::string_view text, size_t& pos) {
+    const size_t lf = text.find('\n', pos);
+    const size_t end = lf == std::string_view::npos ? text.size() : lf;
+    std::string line(text.substr(pos, end - pos));
+    pos = lf == std::string_view::npos ? text.size() : lf + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return line;
+}
+
+}  // namespace
+
+std::optional<std::string> TextReader::read_line() {
+    if (at_end()) return std::nullopt;
+    return next_line(data_, pos_);
+}
+
+std::vector<std::string> text_lines(std::string_view text) {
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    while (pos < text.size()) lines.push_back(next_line(text, pos));
+    return lines;
 }
 
 bool file_size_of(std::string_view dos_name, uint64_t& size) {

@@ -106,6 +106,10 @@ private:
     size_t pos_ = 0;
 };
 
+// The lines of a text held in memory, by the same rule as read_line: each
+// ends at LF, a CR before it is dropped, and a last line without LF counts.
+std::vector<std::string> text_lines(std::string_view text);
+
 // True when the file can be opened for reading; `size` gets its length.
 bool file_size_of(std::string_view dos_name, uint64_t& size);
 bool file_exists(std::string_view dos_name);

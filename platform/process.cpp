@@ -124,14 +124,6 @@ bool run_program_and_wait(std::string_view name, const std::vector<std::string>&
     return true;
 }
 
-void exec_program(std::string_view name) {
-    const fs::path program = find_program(name);
-    if (program.empty()) return;
-    run_shutdown_hooks();
-    close_all_files();
-    exec_found(program, name);
-}
-
 bool exec_with_handoff(std::string_view name, std::string_view handoff_name,
                        const std::function<std::vector<uint8_t>()>& record) {
     const fs::path program = find_program(name);

@@ -25,18 +25,13 @@ const std::string& command_tail();
 void register_shutdown_hook(std::function<void()> hook);
 void run_shutdown_hooks();
 
-// Replaces the process with the suite program `name`, found in the current
-// directory or else beside the running executable. Runs the shutdown hooks,
-// closes every file and flushes standard output first. Returns only when the
-// program cannot be started (no such program file, or the exec failed).
-void exec_program(std::string_view name);
-
 // The variable that carries the host path of the hand-off file.
 inline constexpr const char* HANDOFF_VARIABLE = "VX_HANDOFF";
 
-// Hands over to program `name`: finds it (as exec_program does), runs the
-// shutdown hooks and closes every file, then writes the bytes that `record`
-// gives (called only now, so that what the hooks leave is carried) to the
+// Hands over to program `name`: finds it in the current directory or else
+// beside the running executable (a bare name only; a directory is no
+// program), runs the shutdown hooks, closes every file and flushes standard
+// output, then writes the bytes that `record` gives (called only now, so that what the hooks leave is carried) to the
 // hand-off file `handoff_name` (a DOS name), puts its host path into
 // VX_HANDOFF and replaces the process. Returns false, with no hand-off file
 // left behind and VX_HANDOFF dropped, when the program cannot be started; the
@@ -57,7 +52,7 @@ enum class HandoffTake {
 // the host path for messages.
 HandoffTake take_handoff(std::string_view magic, std::vector<uint8_t>& bytes, std::string& where);
 
-// Runs the suite program `name` (found as exec_program finds it) as a child
+// Runs the suite program `name` (found as exec_with_handoff finds it) as a child
 // process with `args` as its arguments and waits for it to end: the command
 // processor's way of starting a program. No shell sees the words. Returns
 // false, with the reason in `error`, when it could not be started.

@@ -1,6 +1,8 @@
 // The command-processor loop of a session (see launcher.h).
 #include "suite/launcher.h"
 
+#include "platform/files.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -84,18 +86,7 @@ BatchLine classify_batch_line(const std::string& raw) {
 }
 
 std::vector<std::string> batch_lines(const std::string& bytes) {
-    std::vector<std::string> lines;
-    const std::string text = bytes.substr(0, bytes.find('\x1A'));
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-        start = end + 1;
-    }
-    return lines;
+    return text_lines(std::string_view(bytes).substr(0, bytes.find('\x1A')));
 }
 
 int run_session(const LauncherHost& host, const std::vector<std::string>& first_args) {

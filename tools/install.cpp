@@ -23,6 +23,7 @@
 #include "dispatcher/environment_file.h"
 #include "platform/errors.h"
 #include "platform/process.h"
+#include "platform/files.h"
 #include "tools/commands.h"
 #include "tools/install_service.h"
 
@@ -178,16 +179,7 @@ bool write_tune_file(const fs::path& source, const fs::path& target) {
         std::cerr << "vx install: cannot read " << source << '\n';
         return false;
     }
-    std::vector<std::string> tunes;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        tunes.push_back(line);
-        start = end + 1;
-    }
+    const std::vector<std::string> tunes = text_lines(text);
     if (tunes.size() != TUNE_RECORDS) {
         std::cerr << "vx install: " << source << " holds " << tunes.size() << " tunes, not " << TUNE_RECORDS << '\n';
         return false;
