@@ -62,8 +62,16 @@ void matrix_divide_range(const int16_t& row, const int16_t& first_col, const int
 void matrix_update_row(const int16_t& target_row, const int16_t& source_row, const int16_t& first_col,
                        const int16_t& last_col, const double& factor);
 
-// True when the store has refused an entry beyond its 32767 since the last open;
-// the callers then abort with MATRIX_OVERFLOW_MESSAGE.
+// An operation that would take the store past its 32767 entries changes
+// nothing and then calls the overflow action. The generator and the optimizer
+// install one that ends the run with MATRIX_OVERFLOW_MESSAGE (it never
+// returns); without one (nullptr) the overflow is run-time error 6, so a
+// caller can never go on with a tableau that lost an entry.
+using MatrixOverflowAction = void (*)();
+void matrix_set_overflow_action(MatrixOverflowAction action);
+
+// True when the store has refused an entry beyond its 32767 since the last open
+// (seen only by an overflow action that returns).
 bool matrix_overflowed();
 
 // The entry count N of the open store (0 when none is open).

@@ -56,10 +56,19 @@ void end_walk(Store& s) {
     s.same_page_walk = false;
 }
 
+MatrixOverflowAction overflow_action = nullptr;
+
+// The store refused an operation beyond its bound; nothing was changed.
+void refuse_overflow(Store& s) {
+    s.overflowed = true;
+    if (overflow_action == nullptr) raise_error(ERR_OVERFLOW, "matrix store full: 32767 entries");
+    overflow_action();
+}
+
 // Inserts one entry at entry number e of row number k, unless the store is full.
 void insert_entry(Store& s, int k, int e, Slot slot) {
     if (s.entries >= MATRIX_ENTRY_LIMIT) {
-        s.overflowed = true;
+        refuse_overflow(s);
         return;
     }
     splice(s, k, e, e - 1, &slot, 1);
@@ -420,11 +429,13 @@ void matrix_update_row(const int16_t& target_row, const int16_t& source_row, con
     }
     if (s.entries + inserted > MATRIX_ENTRY_LIMIT) {
         // the row update as a whole is refused: the store stays as it was
-        s.overflowed = true;
+        refuse_overflow(s);
         return;
     }
     splice(s, kt, a, b, merged.data(), static_cast<int>(merged.size()));
 }
+
+void matrix_set_overflow_action(MatrixOverflowAction action) { overflow_action = action; }
 
 bool matrix_overflowed() { return the_store().overflowed; }
 

@@ -4,13 +4,26 @@
 
 #include "common/numforms.h"
 #include "matrix/matrix.h"
+#include "platform/errors.h"
 #include "tests/matrix/matrix_fixture.h"
 
 namespace vx::test {
 namespace {
 
+int refusals = 0;
+void count_refusal() { ++refusals; }
+
 class MatrixLimit : public MatrixDrive {
 protected:
+    void SetUp() override {
+        MatrixDrive::SetUp();
+        refusals = 0;
+        matrix_set_overflow_action(count_refusal);
+    }
+    void TearDown() override {
+        matrix_set_overflow_action(nullptr);
+        MatrixDrive::TearDown();
+    }
     // Rows 0..199, columns 0..199; entries filled row by row with value 1 + row + col / 1000.
     static double value_of(int r, int c) { return 1 + r + c / 1000.0; }
     void fill_to_the_bound() {
@@ -33,6 +46,7 @@ TEST_F(MatrixLimit, InsertionBeyondTheBoundIsRefusedAndReported) {
     // the last entry is (163, 166); (163, 167) .. (199, 199) are absent
     matrix_put(199, 199, 5.0);
     EXPECT_TRUE(matrix_overflowed());
+    EXPECT_EQ(refusals, 1);
     EXPECT_EQ(matrix_entry_count(), 32767);
     EXPECT_EQ(get(199, 199), 0.0);
 
@@ -48,6 +62,7 @@ TEST_F(MatrixLimit, InsertionBeyondTheBoundIsRefusedAndReported) {
     EXPECT_EQ(get(170, 0), 0.0);
     EXPECT_EQ(matrix_entry_count(), 32767);
     EXPECT_TRUE(matrix_overflowed());
+    EXPECT_EQ(refusals, 3);  // the put, the subtract and the first row update
     matrix_close();
 
     // the file is whole: 8 + T + 10 x (N + 1) bytes, and it opens again
@@ -64,6 +79,20 @@ TEST_F(MatrixLimit, InsertionBeyondTheBoundIsRefusedAndReported) {
     double v = 0;
     for (matrix_next(42, col, v); col != -1; matrix_next(42, col, v)) ++walked;
     EXPECT_EQ(walked, 200);
+}
+
+TEST_F(MatrixLimit, WithoutAnOverflowActionTheRefusalIsRunTimeError6) {
+    fill_to_the_bound();
+    matrix_set_overflow_action(nullptr);
+    try {
+        matrix_put(199, 199, 5.0);
+        ADD_FAILURE() << "the insertion beyond the bound went on";
+    } catch (const RuntimeError& e) {
+        EXPECT_EQ(e.number, ERR_OVERFLOW);
+    }
+    EXPECT_EQ(matrix_entry_count(), 32767);
+    EXPECT_EQ(get(199, 199), 0.0);
+    matrix_close();
 }
 
 TEST_F(MatrixLimit, OverflowMessageIsTheAbortText) {
