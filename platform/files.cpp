@@ -13,6 +13,7 @@
 
 #include "platform/dos_path.h"
 #include "platform/errors.h"
+#include "platform/file_faults.h"
 
 namespace vx {
 
@@ -67,6 +68,7 @@ int HostFile::fd() const {
 void HostFile::open_file(std::string_view dos_name, Mode mode) {
     close();
     const auto path = host_path(dos_name);
+    check_file_fault(FileOperation::open, dos_name);
     // O_NONBLOCK: a pipe or device in the way must not hang the open; it is
     // refused below, and on a regular file the flag changes nothing.
     int flags = O_CLOEXEC | O_NONBLOCK;
@@ -98,6 +100,7 @@ void HostFile::open_file(std::string_view dos_name, Mode mode) {
 }
 
 size_t HostFile::read_at(uint64_t offset, std::span<uint8_t> out) const {
+    if (!out.empty()) check_file_fault(FileOperation::read, name_);
     size_t done = 0;
     while (done < out.size()) {
         const ssize_t n = ::pread(fd(), out.data() + done, out.size() - done,
@@ -113,6 +116,7 @@ size_t HostFile::read_at(uint64_t offset, std::span<uint8_t> out) const {
 }
 
 void HostFile::write_at(uint64_t offset, std::span<const uint8_t> bytes) {
+    if (!bytes.empty()) check_file_fault(FileOperation::write, name_);
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::pwrite(fd(), bytes.data() + done, bytes.size() - done,
@@ -263,6 +267,7 @@ void delete_if_present(std::string_view dos_name) {
 
 std::string read_whole_file(std::string_view dos_name) {
     const auto path = host_path(dos_name);
+    check_file_fault(FileOperation::open, dos_name);
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) raise_errno(std::string(dos_name));
     struct stat st {};
@@ -284,6 +289,7 @@ std::string read_whole_file(std::string_view dos_name) {
         data.append(buf, static_cast<size_t>(n));
     }
     ::close(fd);
+    check_file_fault(FileOperation::read, dos_name);
     return data;
 }
 
