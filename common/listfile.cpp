@@ -14,12 +14,25 @@ namespace {
 
 constexpr char END_BYTE = 0x1A;
 
+// The largest program single, (2 - 2^-23) x 2^126, and the smallest, 2^-128;
+// the largest is written as 1.701412E+38, a text just above it that still
+// stands for it.
+constexpr float LARGEST_SINGLE = 0x1.fffffep126f;
+constexpr float SMALLEST_SINGLE = 0x1p-128f;
+constexpr double LARGEST_SINGLE_TEXT = 1.701412E+38;
+
 std::string item_text(const ListItem& item) {
     struct Visit {
         std::string operator()(long v) const { return plain_number_text(v); }
         std::string operator()(float v) const { return plain_number_text(v); }
         std::string operator()(double v) const { return plain_number_text(v); }
-        std::string operator()(const std::string& s) const { return "\"" + s + "\""; }
+        std::string operator()(const std::string& s) const {
+            // A quote would end the item early: the list form cannot carry it,
+            // and a record that reads back shifted is never written.
+            if (s.find('"') != std::string::npos)
+                raise_error(ERR_ILLEGAL_FUNCTION, "a text item holds a double quote: " + s);
+            return "\"" + s + "\"";
+        }
     };
     return std::visit(Visit{}, item);
 }
@@ -40,7 +53,27 @@ std::string list_record_line(std::initializer_list<ListItem> items) {
 }
 
 void ListWriter::create(std::string_view dos_name) { file_.create(dos_name); }
-void ListWriter::append(std::string_view dos_name) { file_.append(dos_name); }
+void ListWriter::append(std::string_view dos_name) {
+    file_.append(dos_name);
+    // A reader stops at the first 1Ah byte, so records behind an old end line
+    // could never be read: the new records take the end line's place. The
+    // line before it keeps its line end.
+    uint8_t buf[65536];
+    uint8_t before = '\n';
+    for (uint64_t at = 0;;) {
+        const size_t n = file_.read_at(at, buf);
+        if (n == 0) return;
+        for (size_t i = 0; i < n; ++i) {
+            if (buf[i] == static_cast<uint8_t>(END_BYTE)) {
+                file_.cut_at(at + i);
+                if (before != '\n') file_.write("\r\n");
+                return;
+            }
+            before = buf[i];
+        }
+        at += n;
+    }
+}
 void ListWriter::write_record(std::initializer_list<ListItem> items) { file_.write_line(list_record_line(items)); }
 
 void ListWriter::close_complete() {
@@ -128,11 +161,16 @@ static std::string decimal_prefix(std::string_view item) {
     return out;
 }
 
-double ListReader::read_double() {
-    bool quoted = false;
-    const std::string item = raw_item(quoted);
+// The number an item starts with, as from_chars reads it (no plus sign).
+static std::string number_of(std::string_view item) {
     std::string number = decimal_prefix(item);
     if (number[0] == '+') number.erase(0, 1);
+    return number;
+}
+
+// The value of a decimal number text; too large for a double is an overflow,
+// too small is zero. `item` is the whole item, for the message.
+static double double_of(const std::string& number, const std::string& item) {
     // from_chars knows no locale: the point is a point whatever the settings.
     double v = 0.0;
     const auto res = std::from_chars(number.data(), number.data() + number.size(), v);
@@ -146,7 +184,30 @@ double ListReader::read_double() {
     return v;
 }
 
-float ListReader::read_single() { return narrow_to_single(read_double()); }
+double ListReader::read_double() {
+    bool quoted = false;
+    const std::string item = raw_item(quoted);
+    const std::string number = number_of(item);
+    return double_of(number, item);
+}
+
+float ListReader::read_single() {
+    bool quoted = false;
+    const std::string item = raw_item(quoted);
+    const std::string number = number_of(item);
+    const double value = double_of(number, item);
+    // The text is rounded once, straight to the 24 bits of a single (through
+    // a double it would be rounded twice).
+    float v = 0.0f;
+    const auto res = std::from_chars(number.data(), number.data() + number.size(), v);
+    if (res.ec == std::errc::result_out_of_range) v = 0.0f;  // beyond the largest is caught below
+    if (std::fabs(value) > LARGEST_SINGLE_TEXT) raise_error(ERR_OVERFLOW, "single item beyond range: " + item);
+    // The largest single is written as its seven digits, which lie above it.
+    if (std::fabs(value) > LARGEST_SINGLE || std::fabs(v) > LARGEST_SINGLE)
+        return value < 0 ? -LARGEST_SINGLE : LARGEST_SINGLE;
+    if (std::fabs(v) < SMALLEST_SINGLE) return 0.0f;  // no single holds less
+    return v;
+}
 
 long ListReader::read_integer() {
     const double v = std::nearbyint(read_double());

@@ -31,6 +31,14 @@ std::string get_text(const Record& r, size_t offset, size_t width) {
 
 int16_t word_at(const Record& r, size_t index) { return get_word(&r[2 * index]); }
 
+constexpr int WORDS_RECORD = 11;  // records 1 to 11 make the fixed part of the file
+
+// A file cut short: it does not hold records 1 to 11 whole, or it ends inside
+// a record. The missing bytes would read as zeros, so it is no swap file.
+bool cut_short(uint64_t size) {
+    return size < static_cast<uint64_t>(WORDS_RECORD) * SWAP_RECORD_LENGTH || size % SWAP_RECORD_LENGTH != 0;
+}
+
 }  // namespace
 
 void save_swap() {
@@ -50,8 +58,9 @@ void save_swap() {
 
     for (int k = 1; k <= 8; ++k) {
         r = {};
-        const int16_t line = run.screen_line[k];
-        put_word(&r[0], static_cast<int16_t>(line < 0 ? -line : line));
+        // The magnitude; -32768 has none in 16 bits and is kept as 32767.
+        const int line = run.screen_line[k];
+        put_word(&r[0], static_cast<int16_t>(std::min(line < 0 ? -line : line, 32767)));
         put_text(r, 2, run.screen_file[k], 30);
         put_text(r, 32, "", 2);
         file.write_record(k + 2, r);
@@ -91,14 +100,14 @@ void restore_swap(bool utility_mode) {
     file.open_read(name, SWAP_RECORD_LENGTH);  // step 2
     Record r1{}, r{};
     file.read_record(1, r1);
-    if (word_at(r1, 0) != -1) {  // step 2
+    if (word_at(r1, 0) != -1 || cut_short(size)) {  // step 2
         run.status = 1;
     } else {
         file.read_record(2, r);
         run.screen_file[10] = get_text(r1, 2, 32) + get_text(r, 2, 32);  // step 3
 
         Record words{};
-        file.read_record(11, words);  // step 4
+        file.read_record(WORDS_RECORD, words);  // step 4
         run.saved_name_count = word_at(words, 0);
         if (run.session_mode == 0) run.handoff_arg = word_at(words, 10);
         run.session_mode = word_at(words, 6);

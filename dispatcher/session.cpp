@@ -52,9 +52,10 @@ std::string session_file_name() {
 }
 
 void create_session(std::string_view file) {
+    const std::string line = session_line();  // a name the list form refuses leaves no empty file behind
     TextWriter out;
     out.create(file);
-    out.write(session_line());
+    out.write(line);
     out.close();
 }
 

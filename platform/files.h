@@ -84,6 +84,8 @@ public:
     void append(std::string_view dos_name);  // creates when missing
     void write(std::string_view bytes);
     void write_line(std::string_view line) { write(line); write("\r\n"); }
+    // Cuts the file to its first `length` bytes; writing goes on from there.
+    void cut_at(uint64_t length) { truncate(length); position_ = length; }
 
 private:
     uint64_t position_ = 0;

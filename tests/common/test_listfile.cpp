@@ -4,6 +4,7 @@
 #include <ostream>
 #include <stdlib.h>
 
+#include <filesystem>
 #include <string>
 
 #include "common/listfile.h"
@@ -45,13 +46,58 @@ TEST_F(ListFiles, WriterEndsEveryLineWithCrLfAndACompleteFileWithThe1AhLine) {
     EXPECT_EQ(vx::test::read_file(dir / "VX.LST"), "7,1,\"P0007.DBS\"\r\n2.5\r\n\x1A\r\n");
 }
 
-TEST_F(ListFiles, AppendedRecordsFollowTheEarlierOnes) {
-    vx::test::write_file(dir / "VX.DTA", "1,2\r\n\x1A\r\n");
+// Records appended to a list file (the optimizer's solution records behind
+// the generator's) take the place of its old end line, so a reader reaches them.
+TEST_F(ListFiles, AppendedRecordsAreReadAfterTheEarlierOnes) {
+    const struct {
+        const char* meaning;
+        std::string before;  // the file as it was, written out by hand; "-" = no file
+        std::string after;   // the file after appending 3,4 and closing it
+    } cases[] = {
+        {"after_the_end_line", "1,2\r\n\x1A\r\n", "1,2\r\n3,4\r\n"},
+        {"after_an_end_byte_without_line_end", "1,2\r\n\x1A", "1,2\r\n3,4\r\n"},
+        {"after_an_end_byte_inside_a_line", "1,2\x1A\r\n", "1,2\r\n3,4\r\n"},
+        {"after_a_file_without_end_line", "1,2\r\n", "1,2\r\n3,4\r\n"},
+        {"into_a_missing_file", "-", "3,4\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.meaning);
+        std::filesystem::remove(dir / "VX.DTA");
+        if (c.before != "-") vx::test::write_file(dir / "VX.DTA", c.before);
+        vx::ListWriter w;
+        w.append("C:\\VX.DTA");
+        w.write_record({3, 4});
+        w.close();
+        EXPECT_EQ(vx::test::read_file(dir / "VX.DTA"), c.after);
+        vx::ListReader r;
+        r.open("C:\\VX.DTA");
+        if (c.before != "-") {
+            EXPECT_EQ(r.read_integer(), 1);
+            EXPECT_EQ(r.read_integer(), 2);
+        }
+        EXPECT_EQ(r.read_integer(), 3);
+        EXPECT_EQ(r.read_integer(), 4);
+        EXPECT_TRUE(r.at_end());
+    }
+    // Appended and closed as complete: one end line, after the new records.
+    vx::test::write_file(dir / "VX.DTA", "1\r\n\x1A\r\n");
     vx::ListWriter w;
     w.append("C:\\VX.DTA");
-    w.write_record({3, 4});
+    w.write_record({"X"});
+    w.close_complete();
+    EXPECT_EQ(vx::test::read_file(dir / "VX.DTA"), "1\r\n\"X\"\r\n\x1A\r\n");
+}
+
+// The list form has no way to carry a double quote inside a text: such a
+// record is refused (run-time error 5) and nothing of it is written.
+TEST_F(ListFiles, ATextHoldingADoubleQuoteIsRefusedAndNotWritten) {
+    EXPECT_EQ(error_number_of([] { vx::list_record_line({"A\"B,C", 5}); }), 5);
+    vx::ListWriter w;
+    w.create("C:\\VX.LST");
+    w.write_record({1});
+    EXPECT_EQ(error_number_of([&] { w.write_record({"A\"B,C", 5}); }), 5);
     w.close();
-    EXPECT_EQ(vx::test::read_file(dir / "VX.DTA"), "1,2\r\n\x1A\r\n3,4\r\n");
+    EXPECT_EQ(vx::test::read_file(dir / "VX.LST"), "1\r\n");
 }
 
 TEST_F(ListFiles, ReaderReadsWhatTheWriterWrote) {
@@ -170,11 +216,45 @@ TEST(ListReader, ValuesBeyondTheirFormAreRunTimeError6) {
     EXPECT_EQ(r.read_integer(), -32768);
 }
 
-TEST(ListReader, ASingleIsRoundedTo24Bits) {
+// A single's text is rounded once, to 24 bits; every text the writer makes
+// of a single reads back as that single.
+TEST(ListReader, ASingleIsRoundedOnceTo24Bits) {
+    const struct {
+        const char* meaning;
+        const char* text;
+        float expected;
+    } cases[] = {
+        {"one tenth", "0.1", 0.1f},
+        {"an integer beyond 24 bits", "16777217", 16777216.0f},
+        // 1 + 2^-24 + 2^-54: through a double it becomes the tie 1 + 2^-24
+        // and goes to 1; straight to a single it lies above the tie.
+        {"just above a tie", "1.0000000596046448", 1.0f + 0x1p-23f},
+        {"just below a tie", "1.0000000596046446", 1.0f},
+        {"the writer's text of the largest single", "1.701412E+38", 0x1.fffffep126f},
+        {"the largest single negative", "-1.701412E+38", -0x1.fffffep126f},
+        {"the largest single in more digits", "1.7014117E+38", 0x1.fffffep126f},
+        {"plus infinity of the model", "1E+38", 1E+38f},
+        {"the smallest single", "2.938736E-39", 0x1p-128f},
+        {"below the smallest single", "1E-40", 0.0f},
+        {"the double form", "1.192092895507812D-07", 0x1p-23f},
+    };
+    for (const auto& c : cases) {
+        vx::ListReader r;
+        r.open_text(c.text);
+        EXPECT_EQ(r.read_single(), c.expected) << c.meaning << ": " << c.text;
+    }
+    // Every single the writer writes comes back as itself.
+    for (float f : {0x1.fffffep126f, -0x1.fffffep126f, 0x1p-128f, 1.192093E-07f, 1E+38f, 0.1f, 3.4028e38f / 2,
+                    123456.7f}) {
+        vx::ListReader r;
+        r.open_text(vx::list_record_line({f}));
+        EXPECT_EQ(r.read_single(), f) << vx::list_record_line({f});
+    }
+    // Beyond the writer's text of the largest is an overflow.
     vx::ListReader r;
-    r.open_text("0.1,16777217\r\n");
-    EXPECT_EQ(r.read_single(), 0.1f);
-    EXPECT_EQ(r.read_single(), 16777216.0f);
+    r.open_text("1.701413E+38,-1.8E+38\r\n");
+    EXPECT_EQ(error_number_of([&] { r.read_single(); }), 6);
+    EXPECT_EQ(error_number_of([&] { r.read_single(); }), 6);
 }
 
 }  // namespace

@@ -145,6 +145,41 @@ INSTANTIATE_TEST_SUITE_P(Words, SwapInvalid,
                                            InvalidWord{"highest", 32767}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A file cut short would read its missing bytes as zeros: it is invalid,
+// deleted, and nothing of it is restored.
+TEST_F(Swap, AFileCutShortIsDeletedWithStatus1AndNothingRestored) {
+    const struct {
+        const char* meaning;
+        size_t size;
+    } cases[] = {
+        {"after record 1", 34},
+        {"after record 2", 2 * 34},
+        {"inside record 3", 2 * 34 + 10},
+        {"inside record 10", 9 * 34 + 20},
+        {"after record 10", 10 * 34},
+        {"inside record 11", 10 * 34 + 30},
+        {"inside the first list record", 11 * 34 + 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.meaning);
+        SwapBytes s = SwapBytes::session();
+        s.record11(2, 0);  // names carried: a list record may follow
+        s.record11(1, 1);
+        s.word(12, 0, -1);
+        s.bytes.resize(c.size);
+        write(s);
+        vx::run.session_mode = 0;
+        vx::restore_swap(false);
+        EXPECT_EQ(vx::run.status, 1);
+        EXPECT_FALSE(vx::test::exists(swp));
+        EXPECT_EQ(vx::run.screen_file[10], "OLD-LONG-TEXT");
+        EXPECT_EQ(vx::run.session_mode, 0);
+        EXPECT_EQ(vx::run.plan_number, 505);
+        EXPECT_EQ(vx::run.screen_line[1], 601);
+        EXPECT_EQ(vx::run.screen_file[8], "OLD8");
+    }
+}
+
 TEST_F(Swap, AFileShorterThanOneRecordWithAnInvalidWordIsDeleted) {
     vx::test::write_file(swp, std::string("\x00\x00", 2));
     vx::restore_swap(false);
@@ -310,6 +345,7 @@ TEST_F(Swap, SaveWritesTheRecordsOfTheTable) {
         vx::run.screen_file[k] = "C:\\F" + std::to_string(k);
     }
     vx::run.screen_file[3] = std::string(40, 'X');  // cut to 30
+    vx::run.screen_line[8] = -32768;                 // no magnitude in 16 bits: the largest line
     vx::run.saved_name_count = 4;
     vx::run.names_carried = 0;
     vx::run.swap_word_2 = 0x0102;
@@ -335,7 +371,7 @@ TEST_F(Swap, SaveWritesTheRecordsOfTheTable) {
     want.word(2, 0, -1);
     want.text(2, 2, vx::pad_cut("RIGHT-HALF", 32));
     for (int k = 1; k <= 8; ++k) {
-        want.word(k + 2, 0, static_cast<int16_t>(k));  // the magnitude
+        want.word(k + 2, 0, static_cast<int16_t>(k == 8 ? 32767 : k));  // the magnitude
         want.text(k + 2, 2, vx::pad_cut(k == 3 ? std::string(30, 'X') : "C:\\F" + std::to_string(k), 30));
         want.text(k + 2, 32, "  ");
     }
@@ -361,6 +397,7 @@ TEST_F(Swap, SaveWithoutCarriedNamesWritesElevenRecordsAndReplacesALongerFile) {
 TEST_F(Swap, ALockedScreenComesBackUnlockedAfterAReturnTrip) {
     vx::run.screen_line[4] = -5;
     vx::run.screen_line[5] = 5;
+    vx::run.screen_line[6] = -32768;
     vx::run.session_mode = 1;
     vx::run.names_carried = 0;
     vx::run.saved_name_count = 4;
@@ -373,6 +410,7 @@ TEST_F(Swap, ALockedScreenComesBackUnlockedAfterAReturnTrip) {
     EXPECT_EQ(vx::run.status, 0);
     EXPECT_EQ(vx::run.screen_line[4], 5);
     EXPECT_EQ(vx::run.screen_line[5], 5);
+    EXPECT_EQ(vx::run.screen_line[6], 32767) << "the lowest line comes back unlocked, in range";
     EXPECT_EQ(vx::run.code_table[1], 5);
     EXPECT_EQ(vx::run.code_table[2], 7);
     EXPECT_EQ(vx::run.code_table[3], -1);
