@@ -3,6 +3,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -100,6 +101,31 @@ void exec_found(const fs::path& program, std::string_view name) {
 
 }  // namespace
 
+namespace {
+
+// Starts `words` (the program's name first) and waits for it to end. With
+// `search`, the program is looked up on PATH as a shell would, but no shell
+// ever sees the words.
+bool spawn_and_wait(const fs::path& program, std::vector<std::string> words, bool search, std::string& error) {
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    std::fflush(nullptr);
+    pid_t pid = 0;
+    const int err = search ? ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ)
+                           : ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+    if (err != 0) {
+        error = "cannot start " + words.front() + ": " + std::strerror(err);
+        return false;
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return true;
+}
+
+}  // namespace
+
 bool run_program_and_wait(std::string_view name, const std::vector<std::string>& args, std::string& error) {
     const fs::path program = find_program(name);
     if (program.empty()) {
@@ -108,20 +134,21 @@ bool run_program_and_wait(std::string_view name, const std::vector<std::string>&
     }
     std::vector<std::string> words = {std::string(name)};
     words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    std::fflush(nullptr);
-    pid_t pid = 0;
-    const int err = ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
-    if (err != 0) {
-        error = "cannot start " + std::string(name) + ": " + std::strerror(err);
+    return spawn_and_wait(program, std::move(words), false, error);
+}
+
+bool run_host_command_and_wait(const std::vector<std::string>& words, std::string& error) {
+    if (words.empty() || words.front().empty()) {
+        error = "no program named";
         return false;
     }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return true;
+    // The terminal's modes as they are now come back whatever the command
+    // leaves them in.
+    struct termios modes {};
+    const bool have_modes = ::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &modes) == 0;
+    const bool started = spawn_and_wait(words.front(), words, true, error);
+    if (have_modes) ::tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+    return started;
 }
 
 bool exec_with_handoff(std::string_view name, std::string_view handoff_name,

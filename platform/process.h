@@ -58,6 +58,13 @@ HandoffTake take_handoff(std::string_view magic, std::vector<uint8_t>& bytes, st
 // false, with the reason in `error`, when it could not be started.
 bool run_program_and_wait(std::string_view name, const std::vector<std::string>& args, std::string& error);
 
+// Runs a host program (`words`: its name, found on PATH, then its arguments)
+// as a child process and waits for it to end, with the terminal's modes saved
+// before and restored after it: how the command processor starts the
+// planner's editor. No shell sees the words. Returns false, with the reason in
+// `error`, when it could not be started.
+bool run_host_command_and_wait(const std::vector<std::string>& words, std::string& error);
+
 // The directory of the running executable.
 std::string executable_directory();
 

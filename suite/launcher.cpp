@@ -67,6 +67,12 @@ BatchLine classify_batch_line(const std::string& raw) {
         b.text = line;
         return b;
     }
+    if (command == "EDIT" && words.size() >= 2) {
+        b.kind = BatchLine::Kind::edit;
+        b.text = rest_after(line, 4);
+        while (!b.text.empty() && (b.text.front() == ' ' || b.text.front() == '\t')) b.text.erase(0, 1);
+        return b;
+    }
     // A program of the suite, written with or without ".EXE"/".COM".
     std::string name = command;
     for (const char* ext : {".EXE", ".COM"}) {
@@ -89,16 +95,42 @@ std::vector<std::string> batch_lines(const std::string& bytes) {
     return text_lines(std::string_view(bytes).substr(0, bytes.find('\x1A')));
 }
 
+std::vector<std::string> editor_words(const char* visual, const char* editor) {
+    for (const char* chosen : {visual, editor}) {
+        if (chosen == nullptr) continue;
+        std::vector<std::string> words = words_of(chosen);
+        if (!words.empty()) return words;
+    }
+    return {"vi"};
+}
+
+namespace {
+
+// Runs one program of the suite; what it wrote as CONTINUE.BAT, if anything.
+// The batch file taken before is removed first; when it cannot be, nothing
+// runs and `stopped` is set.
+std::optional<std::string> run_program(const LauncherHost& host, const std::string& program,
+                                       const std::vector<std::string>& args, int& programs, bool& stopped) {
+    if (!host.remove_batch()) {
+        host.show(BATCH_NOT_REMOVED);
+        stopped = true;
+        return std::nullopt;
+    }
+    host.run(program, args);
+    ++programs;
+    return host.read_batch();
+}
+
+}  // namespace
+
 int run_session(const LauncherHost& host, const std::vector<std::string>& first_args) {
     int programs = 0;
-    host.run(FIRST_PROGRAM, first_args);
-    ++programs;
-    std::optional<std::string> batch = host.read_batch();
+    bool stopped = false;  // the batch file could not be removed
+    std::optional<std::string> batch = run_program(host, FIRST_PROGRAM, first_args, programs, stopped);
     bool echo = false;  // the launcher runs with the echo off, as a batch that set "echo off"
-    while (batch) {
+    while (batch && !stopped) {
         const std::vector<std::string> lines = batch_lines(*batch);
-        bool changed = false;  // a program left another CONTINUE.BAT, or none
-        std::optional<std::string> next;
+        std::optional<std::string> next;  // the batch file a program of this one wrote
         for (const std::string& raw : lines) {
             const BatchLine b = classify_batch_line(raw);
             switch (b.kind) {
@@ -119,18 +151,19 @@ int run_session(const LauncherHost& host, const std::vector<std::string>& first_
                 case BatchLine::Kind::refused:
                     host.show("CONTINUE.BAT: not a program of the suite, not run: " + b.text);
                     break;
+                case BatchLine::Kind::edit: {
+                    const std::string refused = host.edit(b.text);
+                    if (!refused.empty()) host.show(refused);
+                    break;
+                }
                 case BatchLine::Kind::program:
-                    host.run(b.program, b.args);
-                    ++programs;
-                    next = host.read_batch();
-                    changed = next != batch;
+                    next = run_program(host, b.program, b.args, programs, stopped);
                     break;
             }
-            if (changed) break;
+            if (next || stopped) break;
         }
-        // A batch file that its programs left as it was has run to its end;
-        // a new one is taken from its start; a deleted one ends the session.
-        if (!changed) break;
+        // A batch file whose programs wrote none has run to its end; a new
+        // one is taken from its start.
         batch = std::move(next);
     }
     return programs;
