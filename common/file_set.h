@@ -48,6 +48,10 @@ inline constexpr std::string_view FILE_TABLEAU_REPORT = "VX.SC4";   // home; tex
 inline constexpr std::string_view FILE_SOLUTION_REPORT = "VX.SC3";  // home; text (optimizer)
 inline constexpr std::string_view PLAN_LIST_EXTENSION = ".ML";      // data (master plan) or home (scenario)
 inline constexpr std::string_view PLAN_MATRIX_EXTENSION = ".MT";    // data (master plan) or home (scenario)
+// A plan's new list and matrix file while they are written, beside the old
+// pair, which they replace only when both are complete (generator).
+inline constexpr std::string_view PLAN_LIST_PENDING_EXTENSION = ".ML$";
+inline constexpr std::string_view PLAN_MATRIX_PENDING_EXTENSION = ".MT$";
 inline constexpr std::string_view DEVICE_PRINTER = "LPT1:";         // line width 132; a no-op on this host
 
 // The batch hand-off file as the dispatcher writes it when the session ends.

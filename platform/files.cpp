@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -263,6 +264,12 @@ void delete_file(std::string_view dos_name) {
 
 void delete_if_present(std::string_view dos_name) {
     if (file_exists(dos_name)) delete_file(dos_name);
+}
+
+void rename_file(std::string_view from, std::string_view to) {
+    const auto source = host_path(from);
+    const auto target = host_path(to);
+    if (::rename(source.c_str(), target.c_str()) != 0) raise_errno(std::string(from));
 }
 
 std::string read_whole_file(std::string_view dos_name) {

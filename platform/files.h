@@ -119,6 +119,9 @@ bool file_exists(std::string_view dos_name);
 void delete_file(std::string_view dos_name);
 // Deletes a file when it exists; never raises for a missing file.
 void delete_if_present(std::string_view dos_name);
+// Gives file `from` the name `to` in one step, replacing a file of that name
+// (both in the same directory); error 53 when `from` does not exist.
+void rename_file(std::string_view from, std::string_view to);
 // Reads a whole file (error 53 when missing).
 std::string read_whole_file(std::string_view dos_name);
 

@@ -46,6 +46,7 @@ constexpr Beep BEEP_SEQUENCE[] = {{900, 3}, {700, 4}, {SILENT_FREQUENCY, 10}};
 constexpr int BEEP_COUNT = 3;
 
 bool g_aborting = false;
+AbortCleanup g_cleanup = nullptr;
 std::string g_abort_message;
 
 // The message as the operator reads it, without the highlight toggles.
@@ -118,6 +119,8 @@ void show_abort_box() {
 
 }  // namespace
 
+void set_abort_cleanup(AbortCleanup cleanup) { g_cleanup = cleanup; }
+
 std::string runtime_error_message(int number) { return std::string(SYSTEM_ERROR_MESSAGE) + number_text(number); }
 
 void draw_box_frame() {
@@ -138,6 +141,7 @@ void abort_run(std::string_view message) {
     g_aborting = true;
     g_abort_message = std::string(message);
     try {
+        if (g_cleanup != nullptr) g_cleanup();
         show_abort_box();
     } catch (const RuntimeError& e) {
         stop_without_handover("the abort box could not be shown: " + describe_error(e.number, e.detail));

@@ -41,6 +41,12 @@ void draw_box_frame();
 // key and hands over to VX-STR or VX-UTL. Never returns.
 [[noreturn]] void abort_run(std::string_view message);
 
+// A program's own closing action, run first by abort_run (before the box),
+// whichever way the abort came: the generator and the optimizer close their
+// matrix store there. nullptr: none.
+using AbortCleanup = void (*)();
+void set_abort_cleanup(AbortCleanup cleanup);
+
 // The SYSTEM ERROR message for run-time error `number`.
 std::string runtime_error_message(int number);
 

@@ -1,0 +1,310 @@
+// The generator's run: its 26 steps in order, the frame-line texts that mark
+// them, the abort path and the hand-over.
+//
+// Every path out of the run closes the matrix store once it is open: the
+// normal end in step 24; every abort (the generator's own findings, an entry
+// beyond the store's bound, a run-time error, F10 at a check point) through
+// the abort cleanup, which abort_run runs before its box.
+#include <cstdlib>
+
+#include "common/file_set.h"
+#include "common/numforms.h"
+#include "common/program.h"
+#include "common/runstate.h"
+#include "common/start_constants.h"
+#include "matrix/matrix.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "screen/binding.h"
+#include "screen/screen.h"
+#include "services/services.h"
+#include "tablegen/generator.h"
+#include "tablegen/texts.h"
+
+namespace vx {
+
+GeneratorRun gen;
+
+namespace {
+
+constexpr double STORE_ZERO_THRESHOLD = 1E-30;
+constexpr int16_t REPORT_OPTION_BIT = 4;
+constexpr int16_t PASSED_OPTION_BITS = 31;
+constexpr int16_t DEMAND_SUPPLY_OPTION_BIT = 32;
+constexpr int16_t TYPE_MAXIMIZE = 1, TYPE_MINIMIZE = 2;
+
+GeneratorAbortAction abort_action = nullptr;
+
+std::string home_file(std::string_view name) { return run.home_path + std::string(name); }
+
+void status_at(int16_t column, std::string_view text) {
+    if (service_bound()) screen_write_status(ONE, column, text);
+}
+
+// A count on the frame line: right-aligned in 4 characters.
+std::string count_text(int16_t count) {
+    const std::string text = "   " + number_text(static_cast<long>(count));
+    return text.substr(text.size() - 4);
+}
+
+void close_store_if_open() {
+    if (!gen.store_open) return;
+    gen.store_open = false;
+    matrix_close();
+}
+
+// The size errors and the data error show the warnings on screen 4.
+bool shows_warnings(std::string_view message) {
+    return message == MESSAGE_NAMES_OVERFLOW || message == MATRIX_OVERFLOW_MESSAGE || message == MESSAGE_DATA_ERROR;
+}
+
+void store_overflow() { generator_abort(MATRIX_OVERFLOW_MESSAGE); }
+
+// A store that cannot be written back on the way out must not keep the
+// abort box from the planner.
+void close_store_on_abort() {
+    try {
+        close_store_if_open();
+    } catch (const RuntimeError&) {
+    }
+}
+
+void generator_error_trap(int number) { abort_run(runtime_error_message(number)); }
+
+bool is_scenario() { return run.scenario_number != 1; }
+
+}  // namespace
+
+void reset_generator_run() {
+    gen.report_file.close();
+    gen.data_file.close();
+    gen.active_matrix.close();
+    gen = GeneratorRun{};
+}
+
+void set_generator_abort_action(GeneratorAbortAction action) { abort_action = action; }
+
+void generator_abort(std::string_view message) {
+    if (abort_action != nullptr) {
+        abort_action(message);
+        std::abort();  // an action that returns breaks its promise
+    }
+    if (shows_warnings(message) && gen.warnings_written && gen.report && service_bound()) prepare_report_screen();
+    close_store_on_abort();
+    abort_run(message);
+}
+
+void show_phase(std::string_view text) { status_at(STATUS_PHASE_COLUMN, text); }
+
+// 1. Not started through the dispatcher: end at once.
+void check_start_guard() {
+    if (run.home_drive == 0) end_program(1);
+}
+
+// 2. The operator services; the store's overflow and every run-time error
+// end the run through the abort path with the store closed.
+void start_generator_services() {
+    start_services();
+    set_error_trap(generator_error_trap);
+    set_abort_cleanup(close_store_on_abort);
+    matrix_set_overflow_action(store_overflow);
+}
+
+// 3.
+void set_run_flags() {
+    check_point();
+    reset_generator_run();
+    run.epsilon = EPSILON_VALUE;
+    gen.report = (run.option_bits & REPORT_OPTION_BIT) != 0;
+    if (run.session_mode == 0) gen.report = true;
+}
+
+// 4. The whole frame line.
+void blank_frame_line() {
+    check_point();
+    status_at(STATUS_BLANK_COLUMN, BLANK_LINE);
+}
+
+// 5. Rows, then columns. Counts that the name table cannot hold are
+// refused before anything is numbered.
+void sort_names() {
+    check_point();
+    if (run.row_count < 0 || run.col_count < 0 || run.name_top != NAME_LIMIT + 1) generator_abort(MESSAGE_MALFORMED);
+    if (run.row_count + run.col_count > NAME_LIMIT) generator_abort(MESSAGE_NAMES_OVERFLOW);
+    sort_name_range(run.row_count, row_name);
+    sort_name_range(run.col_count, column_name);
+}
+
+// 6.
+void write_name_list_step() {
+    check_point();
+    if (is_scenario()) write_name_list();
+}
+
+// 7.
+void show_pass_2() {
+    check_point();
+    status_at(STATUS_PASS_2_COLUMN, STATUS_PASS_2);
+    status_at(STATUS_COUNTS_COLUMN, STATUS_COUNTS);
+}
+
+// 8.
+void set_up_plan() {
+    check_point();
+    if (is_scenario()) {
+        merge_master_plan();  // shows "(Updating master PLAN)" once the master plan is found
+        return;
+    }
+    show_phase(STATUS_CREATING_MASTER);
+    create_plan();
+}
+
+// 9.
+void show_counts() {
+    check_point();
+    status_at(STATUS_ROWS_COLUMN, count_text(run.row_count));
+    status_at(STATUS_COLUMNS_COLUMN, count_text(run.col_count));
+}
+
+// 10. Bit 32: a row whose name begins "demand" or "supply".
+void set_demand_supply_flag() {
+    check_point();
+    bool found = false;
+    for (int i = 1; i <= run.row_count && !found; ++i) {
+        const std::string_view name = row_name(i);
+        found = name.starts_with(DEMAND_ROW) || name.starts_with(SUPPLY_ROW);
+    }
+    run.option_bits = static_cast<int16_t>(run.option_bits & PASSED_OPTION_BITS);
+    if (found) run.option_bits = static_cast<int16_t>(run.option_bits | DEMAND_SUPPLY_OPTION_BIT);
+}
+
+// 11.
+void check_matrix_size() {
+    check_point();
+    if (matrix_too_large()) generator_abort(MATRIX_OVERFLOW_MESSAGE);
+}
+
+// 12. m x n without 16-bit overflow, then in single precision.
+void estimate_time() {
+    check_point();
+    const long cells = static_cast<long>(run.row_count) * run.col_count;
+    run.countdown = static_cast<float>(cells) * run.time_per_cell;
+}
+
+// 13.
+void open_report() {
+    check_point();
+    if (!gen.report) return;
+    gen.report_file.create(home_file(FILE_TABLEAU_REPORT));
+    run.screen_line[4] = -1;
+}
+
+// 14. The row named exactly as the objective label; its absence is no error.
+void find_objective_row() {
+    check_point();
+    const int row = find_row(run.objective_label);
+    run.status = 0;
+    run.objective_row = static_cast<int16_t>(row);
+    if (row > 0) row_type(row) = (run.objective_mode % 2 != 0) ? TYPE_MINIMIZE : TYPE_MAXIMIZE;
+}
+
+// 15. A column capacity beyond 16 bits is refused like a matrix too large.
+void create_store() {
+    check_point();
+    int16_t absent = 1;
+    file_has_data(home_file(FILE_MATRIX_STORE), absent);
+    if (absent == 0) delete_file(home_file(FILE_MATRIX_STORE));
+    if (!grow_column_capacity()) generator_abort(MATRIX_OVERFLOW_MESSAGE);
+    run.status = 0;
+    const int16_t last_row = static_cast<int16_t>(run.row_count + 1);
+    matrix_open(run.home_drive, home_file(FILE_MATRIX_STORE), STORE_ZERO_THRESHOLD, last_row, run.col_capacity,
+                run.status);
+    if (run.status > 0) generator_abort(MESSAGE_MALFORMED);
+    gen.store_open = true;
+}
+
+// 16.
+void load_master_matrix() {
+    check_point();
+    if (is_scenario()) load_master_matrix_file();
+}
+
+// 17. Every record to the end of the file; then the file goes.
+void read_data_file() {
+    check_point();
+    run.status = 0;
+    ListReader data;
+    data.open(home_file(FILE_DATA));
+    DataRecord record;
+    for (;;) {
+        check_point();
+        if (!read_data_record(data, record)) break;
+        apply_record(record);
+    }
+    delete_file(home_file(FILE_DATA));
+}
+
+// 18.
+void check_data() {
+    check_point();
+    if (run.status > 0) generator_abort(MESSAGE_MALFORMED);
+    if (!is_scenario() && !gen.coefficient_set) generator_abort(MESSAGE_DATA_ERROR);
+}
+
+// 19.
+void write_plan() {
+    check_point();
+    write_plan_files();
+}
+
+// 20.
+void write_plan_matrix() {
+    check_point();
+    show_phase(STATUS_NEW_MATRIX);
+    write_plan_matrix_file();
+}
+
+// 21. The stored plan keeps its own prices; the optimizer's matrix gets the
+// transferred ones.
+void write_objective_and_transfer() {
+    check_point();
+    if (run.objective_row <= 0) return;
+    write_objective_records();
+    transfer_prices();
+}
+
+// 22.
+void write_active_matrix() {
+    check_point();
+    write_active_matrix_file();
+}
+
+// 23.
+void write_report() {
+    check_point();
+    if (!gen.report) return;
+    write_report_sections();
+    gen.report_file.close();
+}
+
+// 24.
+void close_store() {
+    check_point();
+    close_store_if_open();
+    gen.active_matrix.close();
+}
+
+// 25.
+void show_report() {
+    check_point();
+    if (gen.report) prepare_report_screen();
+}
+
+// 26.
+void hand_over() {
+    check_point();
+    close_all_files();
+    start_program(run.session_mode == 0 ? PROGRAM_UTL : PROGRAM_OPT);
+}
+
+}  // namespace vx
