@@ -1,0 +1,345 @@
+// The MPS reader: both forms, every section, gzip, and the refusals with
+// their line and reason.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+
+#include "suite/mps_reader.h"
+#include "tests/support/files.h"
+
+namespace {
+
+using vx::MpsModel;
+using vx::MpsRowKind;
+
+MpsModel read_ok(const std::string& text) {
+    MpsModel m;
+    vx::MpsError e;
+    EXPECT_TRUE(vx::mps_read_bytes(text, "t.mps", m, e)) << e.text();
+    return m;
+}
+
+const vx::MpsColumn& column(const MpsModel& m, const std::string& name) {
+    for (const auto& c : m.columns)
+        if (c.name == name) return c;
+    ADD_FAILURE() << "no column " << name;
+    static vx::MpsColumn none;
+    return none;
+}
+
+const vx::MpsRow& row(const MpsModel& m, const std::string& name) {
+    for (const auto& r : m.rows)
+        if (r.name == name) return r;
+    ADD_FAILURE() << "no row " << name;
+    static vx::MpsRow none;
+    return none;
+}
+
+// A fixed-form model as Netlib writes it: an RHS set name, two entries a line.
+const char* const FIXED_MODEL =
+    "NAME          TINY\n"
+    "* a comment line\n"
+    "ROWS\n"
+    " N  COST\n"
+    " L  LIM1\n"
+    " G  LIM2\n"
+    " E  MYEQN\n"
+    "COLUMNS\n"
+    "    X1        COST         1.0   LIM1         1.0\n"
+    "    X1        LIM2         1.0\n"
+    "\n"
+    "    X2        COST         2.0   LIM1         1.0\n"
+    "    X2        MYEQN       -1.0\n"
+    "RHS\n"
+    "    RHS       LIM1         4.0   LIM2         1.0\n"
+    "    RHS       MYEQN        7.0   COST        -2.5\n"
+    "BOUNDS\n"
+    " UP BND       X1           4.0\n"
+    " LO BND       X2          -1.0\n"
+    " UP BND       X2           1.0\n"
+    "ENDATA\n";
+
+TEST(MpsReader, FixedFormModelWithEverySectionItNeeds) {
+    const MpsModel m = read_ok(FIXED_MODEL);
+    EXPECT_EQ(m.name, "TINY");
+    ASSERT_EQ(m.rows.size(), 4u);
+    EXPECT_EQ(m.objective, 0);
+    EXPECT_EQ(row(m, "LIM1").kind, MpsRowKind::less);
+    EXPECT_EQ(row(m, "LIM2").kind, MpsRowKind::greater);
+    EXPECT_EQ(row(m, "MYEQN").kind, MpsRowKind::equal);
+    EXPECT_EQ(row(m, "LIM1").rhs, 4.0);
+    EXPECT_EQ(row(m, "MYEQN").rhs, 7.0);
+    EXPECT_EQ(m.objective_constant, 2.5);  // minus the RHS of the objective row
+    ASSERT_EQ(m.columns.size(), 2u);
+    EXPECT_EQ(column(m, "X1").cost, 1.0);
+    EXPECT_EQ(column(m, "X1").entries.size(), 2u);
+    EXPECT_EQ(column(m, "X1").upper, 4.0);
+    EXPECT_EQ(column(m, "X2").lower, -1.0);
+    EXPECT_EQ(column(m, "X2").upper, 1.0);
+    EXPECT_EQ(m.sense, vx::MpsSense::unset);
+}
+
+TEST(MpsReader, FreeFormWithoutSetNamesAndLongNames) {
+    const MpsModel m = read_ok(
+        "NAME free_model\n"
+        "ROWS\n"
+        " N obj\n"
+        " L a_rather_long_row_name\n"
+        "COLUMNS\n"
+        " column_number_one obj -3 a_rather_long_row_name 2.5e0\n"
+        "RHS\n"
+        " a_rather_long_row_name 10\n"
+        "BOUNDS\n"
+        " UP column_number_one 1D1\n"
+        "ENDATA\n");
+    EXPECT_EQ(m.name, "free_model");
+    EXPECT_EQ(column(m, "column_number_one").cost, -3.0);
+    EXPECT_EQ(column(m, "column_number_one").entries[0].value, 2.5);
+    EXPECT_EQ(column(m, "column_number_one").upper, 10.0);  // a Fortran exponent D
+    EXPECT_EQ(row(m, "a_rather_long_row_name").rhs, 10.0);
+}
+
+// A fixed-form data line: the six fields at columns 2, 5, 15, 25, 40, 50.
+std::string fixed_line(const std::string& f1, const std::string& f2, const std::string& f3, const std::string& f4 = "",
+                       const std::string& f5 = "", const std::string& f6 = "") {
+    std::string line(61, ' ');
+    const size_t at[6] = {1, 4, 14, 24, 39, 49};
+    const std::string* f[6] = {&f1, &f2, &f3, &f4, &f5, &f6};
+    for (int k = 0; k < 6; ++k) line.replace(at[k], f[k]->size(), *f[k]);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line + "\n";
+}
+
+TEST(MpsReader, FixedFormNamesWithBlanksAreReadByTheirFields) {
+    const MpsModel m = read_ok("NAME          BLANKS\nROWS\n" + fixed_line("N", "COST", "") + fixed_line("L", "ROW ONE", "") +
+                               "COLUMNS\n" + fixed_line("", "MY COL", "COST", "1.0", "ROW ONE", "2.0") + "RHS\n" +
+                               fixed_line("", "", "ROW ONE", "6.0") + "BOUNDS\n" +
+                               fixed_line("UP", "BND", "MY COL", "5.0") + "ENDATA\n");
+    EXPECT_EQ(column(m, "MY COL").entries[0].value, 2.0);
+    EXPECT_EQ(column(m, "MY COL").upper, 5.0);
+    EXPECT_EQ(row(m, "ROW ONE").rhs, 6.0);
+}
+
+TEST(MpsReader, ObjsenseOnItsOwnLineOrAfterTheKeyword) {
+    const std::string body =
+        "ROWS\n N obj\n L c\nCOLUMNS\n x obj 1 c 1\nRHS\n c 1\nENDATA\n";
+    struct Case {
+        const char* name;
+        std::string head;
+        vx::MpsSense sense;
+    } cases[] = {
+        {"own line MAX", "NAME m\nOBJSENSE\n    MAX\n", vx::MpsSense::maximize},
+        {"after keyword MAXIMIZE", "NAME m\nOBJSENSE MAXIMIZE\n", vx::MpsSense::maximize},
+        {"own line MIN", "NAME m\nOBJSENSE\n  MIN\n", vx::MpsSense::minimize},
+        {"after keyword MIN", "NAME m\nOBJSENSE MIN\n", vx::MpsSense::minimize},
+        {"none", "NAME m\n", vx::MpsSense::unset},
+    };
+    for (const Case& c : cases) EXPECT_EQ(read_ok(c.head + body).sense, c.sense) << c.name;
+}
+
+TEST(MpsReader, RangesOnEveryRowKindAndSign) {
+    const MpsModel m = read_ok(
+        "NAME r\nROWS\n N obj\n L l\n G g\n E ep\n E en\n E e0\n"
+        "COLUMNS\n x obj 1 l 1\n x g 1 ep 1\n x en 1 e0 1\n"
+        "RHS\n l 10 g 2\n ep 5 en 5\n e0 5\n"
+        "RANGES\n l -4 g -3\n ep 2 en -2\n e0 0\n"
+        "ENDATA\n");
+    struct Case {
+        const char* row;
+        double lower, upper;
+    } cases[] = {
+        {"l", 6, 10}, {"g", 2, 5}, {"ep", 5, 7}, {"en", 3, 5}, {"e0", 5, 5},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(row(m, c.row).lower(), c.lower) << c.row;
+        EXPECT_EQ(row(m, c.row).upper(), c.upper) << c.row;
+    }
+    EXPECT_EQ(row(m, "l").upper(), 10);
+    EXPECT_TRUE(std::isinf(vx::MpsRow{"x", MpsRowKind::less, 3}.lower()));
+}
+
+TEST(MpsReader, EveryBoundTypeAndTheDefaults) {
+    const MpsModel m = read_ok(
+        "NAME b\nROWS\n N obj\n L c\nCOLUMNS\n"
+        " up obj 1\n lo obj 1\n fx obj 1\n fr obj 1\n mi obj 1\n pl obj 1\n bv obj 1\n li obj 1\n ui obj 1\n"
+        " upneg obj 1\n loup obj 1\n plain obj 1 c 1\n"
+        "RHS\n c 1\n"
+        "BOUNDS\n UP B up 4\n LO B lo -2\n FX B fx 3\n FR B fr\n MI B mi\n UP B pl 5\n PL B pl\n BV B bv\n"
+        " LI B li 2\n UI B ui 9\n UP B upneg -5\n LO B loup 0\n UP B loup -5\n"
+        "ENDATA\n");
+    const double inf = vx::MPS_INFINITY;
+    struct Case {
+        const char* col;
+        double lower, upper;
+        bool integer;
+    } cases[] = {
+        {"up", 0, 4, false},       {"lo", -2, inf, false},    {"fx", 3, 3, false},   {"fr", -inf, inf, false},
+        {"mi", -inf, inf, false},  {"pl", 0, inf, false},     {"bv", 0, 1, true},    {"li", 2, inf, true},
+        {"ui", 0, 9, true},        {"upneg", -inf, -5, false}, {"loup", 0, -5, false}, {"plain", 0, inf, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(column(m, c.col).lower, c.lower) << c.col;
+        EXPECT_EQ(column(m, c.col).upper, c.upper) << c.col;
+        EXPECT_EQ(column(m, c.col).integer, c.integer) << c.col;
+    }
+}
+
+TEST(MpsReader, IntegerMarkersAndBoundsBeyond1E30MeanNoBound) {
+    const MpsModel m = read_ok(
+        "NAME i\nROWS\n N obj\nCOLUMNS\n"
+        " M1 'MARKER' 'INTORG'\n a obj 1\n M2 'MARKER' 'INTEND'\n b obj 1\n"
+        "BOUNDS\n UP B a 1e30\n LO B b -1e31\nENDATA\n");
+    EXPECT_TRUE(column(m, "a").integer);
+    EXPECT_FALSE(column(m, "b").integer);
+    EXPECT_TRUE(std::isinf(column(m, "a").upper));
+    EXPECT_TRUE(std::isinf(column(m, "b").lower));
+}
+
+TEST(MpsReader, FurtherFreeRowsAreKeptButNotCounted) {
+    const MpsModel m = read_ok("NAME f\nROWS\n N obj\n N other\n L c\nCOLUMNS\n x obj 1 other 2\n x c 1\nENDATA\n");
+    EXPECT_EQ(m.objective, 0);
+    EXPECT_EQ(row(m, "other").kind, MpsRowKind::free);
+    ASSERT_EQ(column(m, "x").entries.size(), 2u);
+}
+
+std::string gzip(const std::string& text) {
+    vx::test::TempDir dir("gz");
+    const std::string path = (dir / "m.gz").string();
+    gzFile f = gzopen(path.c_str(), "wb");
+    gzwrite(f, text.data(), static_cast<unsigned>(text.size()));
+    gzclose(f);
+    return vx::test::read_file(path);
+}
+
+TEST(MpsReader, CompressedModelReadsAsThePlainOne) {
+    const std::string packed = gzip(FIXED_MODEL);
+    ASSERT_EQ(static_cast<unsigned char>(packed[0]), 0x1F);
+    const MpsModel m = read_ok(packed);
+    EXPECT_EQ(m.name, "TINY");
+    EXPECT_EQ(column(m, "X2").lower, -1.0);
+    // A cut-off compressed file is refused, never half-read.
+    MpsModel cut;
+    vx::MpsError e;
+    EXPECT_FALSE(vx::mps_read_bytes(packed.substr(0, packed.size() / 2), "t.gz", cut, e));
+    EXPECT_NE(e.reason.find("gzip"), std::string::npos) << e.reason;
+    EXPECT_TRUE(cut.rows.empty());
+}
+
+std::string many_names(int columns) {
+    std::string text = "NAME big\nROWS\n N obj\nCOLUMNS\n";
+    for (int j = 1; j <= columns; ++j) text += " x" + std::to_string(j) + " obj 1\n";
+    return text + "ENDATA\n";
+}
+
+std::string random_bytes() {
+    std::mt19937 gen(13);
+    std::string s(4096, '\0');
+    for (char& c : s) c = static_cast<char>(gen() & 0xFF);
+    s[0] = 'Z';  // not the gzip magic
+    return s;
+}
+
+TEST(MpsReader, BadModelsAreRefusedWithTheirLineAndReason) {
+    struct Case {
+        const char* name;
+        std::string text;
+        int line;
+        const char* reason;  // a part of the reason
+    } cases[] = {
+        {"empty file", "", 1, "empty"},
+        {"random bytes", random_bytes(), 1, "not a text line"},
+        {"no COLUMNS", "NAME x\nROWS\n N obj\nENDATA\n", 4, "no COLUMNS"},
+        {"no ROWS", "NAME x\nCOLUMNS\n", 2, "COLUMNS before ROWS"},
+        {"no ENDATA", "NAME x\nROWS\n N obj\nCOLUMNS\n x obj 1\n", 5, "no ENDATA"},
+        {"unknown row in COLUMNS", "NAME x\nROWS\n N obj\nCOLUMNS\n x obj 1\n x nosuch 2\nENDATA\n", 6,
+         "unknown row nosuch"},
+        {"number that is not one", "NAME x\nROWS\n N obj\nCOLUMNS\n x obj 1.2.3\nENDATA\n", 5, "not a number"},
+        {"hex is no number", "NAME x\nROWS\n N obj\nCOLUMNS\n x obj 0x10\nENDATA\n", 5, "not a number"},
+        {"name too long", "NAME x\nROWS\n N obj\n L " + std::string(33, 'r') + "\nCOLUMNS\nENDATA\n", 4,
+         "longer than 32"},
+        {"quote in a name", "NAME x\nROWS\n N obj\n L a\"b\nCOLUMNS\nENDATA\n", 4, "cannot keep"},
+        {"801 names", many_names(800), 804, "more than 800"},
+        {"unknown section", "NAME x\nSECTION\n", 2, "unknown section"},
+        {"unknown row type", "NAME x\nROWS\n Q obj\n", 3, "unknown row type"},
+        {"row twice", "NAME x\nROWS\n N obj\n L a\n G a\n", 5, "declared twice"},
+        {"column again", "NAME x\nROWS\n N o\nCOLUMNS\n x o 1\n y o 1\n x o 2\nENDATA\n", 7, "appears again"},
+        {"entry twice", "NAME x\nROWS\n N o\nCOLUMNS\n x o 1 o 2\nENDATA\n", 5, "two entries"},
+        {"bound on unknown column", "NAME x\nROWS\n N o\nCOLUMNS\n x o 1\nBOUNDS\n UP B y 1\nENDATA\n", 7,
+         "unknown column y"},
+        {"unknown bound type", "NAME x\nROWS\n N o\nCOLUMNS\n x o 1\nBOUNDS\n SC B x 1\nENDATA\n", 7,
+         "unknown bound type"},
+        {"second RHS set", "NAME x\nROWS\n N o\n L c\nCOLUMNS\n x c 1\nRHS\n R1 c 1\n R2 c 2\nENDATA\n", 9,
+         "second RHS set"},
+        {"bad OBJSENSE", "NAME x\nOBJSENSE UP\n", 2, "neither MAX nor MIN"},
+    };
+    for (const Case& c : cases) {
+        MpsModel m;
+        vx::MpsError e;
+        EXPECT_FALSE(vx::mps_read_bytes(c.text, "bad.mps", m, e)) << c.name;
+        EXPECT_EQ(e.file, "bad.mps") << c.name;
+        EXPECT_EQ(e.line, c.line) << c.name << ": " << e.text();
+        EXPECT_NE(e.reason.find(c.reason), std::string::npos) << c.name << ": " << e.text();
+        EXPECT_TRUE(m.rows.empty() && m.columns.empty()) << c.name << ": half-read";
+    }
+}
+
+TEST(MpsReader, EightHundredNamesFit) {
+    MpsModel m;
+    vx::MpsError e;
+    EXPECT_TRUE(vx::mps_read_bytes(many_names(799), "ok.mps", m, e)) << e.text();
+    EXPECT_EQ(m.columns.size(), 799u);
+}
+
+TEST(MpsReader, WrittenModelReadsBackTheSame) {
+    MpsModel m = read_ok(FIXED_MODEL);
+    m.sense = vx::MpsSense::maximize;
+    m.columns[0].lower = 0;
+    m.columns[0].upper = -3;  // a negative upper bound over an explicit lower bound 0
+    const MpsModel back = read_ok(vx::mps_write_free(m));
+    EXPECT_EQ(back.sense, vx::MpsSense::maximize);
+    EXPECT_EQ(back.objective_constant, m.objective_constant);
+    ASSERT_EQ(back.columns.size(), m.columns.size());
+    for (size_t j = 0; j < m.columns.size(); ++j) {
+        EXPECT_EQ(back.columns[j].lower, m.columns[j].lower) << j;
+        EXPECT_EQ(back.columns[j].upper, m.columns[j].upper) << j;
+        EXPECT_EQ(back.columns[j].cost, m.columns[j].cost) << j;
+        EXPECT_EQ(back.columns[j].entries.size(), m.columns[j].entries.size()) << j;
+    }
+    for (size_t i = 0; i < m.rows.size(); ++i) EXPECT_EQ(back.rows[i].rhs, m.rows[i].rhs) << i;
+}
+
+}  // namespace
+
+namespace {
+
+// The Netlib models of data/netlib: rows (without the objective), columns
+// and nonzeros (without the objective's) as their README gives them.
+TEST(MpsReader, NetlibModelsReadWithTheirPublishedSizes) {
+    struct Case {
+        const char* model;
+        size_t rows, columns, nonzeros;
+    } cases[] = {
+        {"afiro", 27, 32, 83},     {"sc50a", 50, 48, 130},    {"sc50b", 50, 48, 118},    {"kb2", 43, 41, 286},
+        {"adlittle", 56, 97, 383}, {"blend", 74, 83, 491},    {"share2b", 96, 79, 694},  {"sc105", 105, 103, 280},
+        {"recipe", 91, 180, 663},  {"boeing2", 166, 143, 1196},
+    };
+    for (const Case& c : cases) {
+        const std::string path = std::string(VX_SOURCE_DIR) + "/data/netlib/" + c.model + ".mps";
+        vx::MpsModel m;
+        vx::MpsError e;
+        ASSERT_TRUE(vx::mps_read_bytes(vx::test::read_file(path), path, m, e)) << e.text();
+        size_t rows = 0, nonzeros = 0;
+        for (const auto& r : m.rows) rows += r.kind != vx::MpsRowKind::free;
+        for (const auto& col : m.columns)
+            for (const auto& en : col.entries) nonzeros += m.rows[static_cast<size_t>(en.row)].kind != vx::MpsRowKind::free;
+        EXPECT_EQ(rows, c.rows) << c.model;
+        EXPECT_EQ(m.columns.size(), c.columns) << c.model;
+        EXPECT_EQ(nonzeros, c.nonzeros) << c.model;
+        EXPECT_GE(m.objective, 0) << c.model;
+    }
+}
+
+}  // namespace
