@@ -1,0 +1,249 @@
+// VX-OPT, the optimizer: its steps, its fixed values and the one record of
+// the method's working state.
+//
+// The run, from the hand-over of VX-GEN to the hand-over to VX-PS4:
+//
+//   start guard -> services -> fixed values -> store -> VX.DTA -> run flags
+//     -> objective choice (dialog when there is not exactly one)
+//     -> preparation (bounds, implied bounds, slacks and artificials)
+//     -> trace heading -> solve -> store closed, VX.MAT deleted
+//     -> finish run (outcome, message) -> VX-PS4
+//   any finding of the optimizer's own --optimizer_abort--> store closed,
+//     abort box (services) -> VX-STR or VX-UTL
+//
+// The method's phases (solve.cpp, dual.cpp):
+//
+//   primal:  canonical form --(artificial sum > epsilon)--> phase 1
+//            phase 1 --no entering column, sum < -epsilon--> infeasible
+//            phase 1 --no entering column, feasible--> artificials bounded
+//              by 0, artificial elimination, load phase 2 --> phase 2
+//            phase 2 --no entering column--> optimal
+//            either phase --no limit on the entering column--> UNBOUNDED abort
+//   dual:    load phase 2 -> canonical form -> dual feasibility
+//            dual feasibility --a column priced negative without an upper
+//              bound--> phase-1 costs, then the primal phases above
+//            otherwise artificials bounded by 0, (repair -> iteration ->
+//              pivot)* --> optimal, or --a leaving row no column can enter-->
+//              infeasible
+//   optimal or infeasible --> write-back (writeback.cpp)
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "common/runstate.h"
+#include "platform/files.h"
+
+namespace vx {
+
+// ---------------------------------------------------------------------------
+// Fixed values.
+
+inline constexpr double PIVOT_ZERO = 1.0E-30;       // the store's zero threshold; smallest nonzero tableau entry
+inline constexpr double SMALL_DOUBLE = 1.0E-08;     // SMALL held as a double
+// The method's one tolerance for the rounding of double precision: a reduced
+// cost or a right-hand side counts as negative only below -METHOD_TOLERANCE,
+// a column entry of this magnitude or less limits no step, and a basic column
+// is repaired only beyond its range by more than this.
+inline constexpr double METHOD_TOLERANCE = 1.0E-9;
+inline constexpr int16_t COST_ROW_FIRST_COLUMN = 1;  // the cost row is updated from column 1, all others from 0
+inline constexpr int16_t ITERATION_LIMIT = 32767;    // iteration_count stops here instead of wrapping
+inline constexpr size_t NAME_FIELD = 13;             // a name as the screens and the lists show it
+
+// Row types.
+inline constexpr int16_t ROW_MAXIMIZE = 1, ROW_MINIMIZE = 2, ROW_LE = 3, ROW_EQ = 4, ROW_GE = 5, ROW_RANGE = 6,
+                         ROW_EQ_LABELLED = 7;
+// Outcomes.
+inline constexpr int16_t OUTCOME_NONE = 0, OUTCOME_INFEASIBLE = 1, OUTCOME_UNBOUNDED = 2, OUTCOME_OPTIMAL = 3;
+// Methods.
+inline constexpr int16_t METHOD_PRIMAL = 1, METHOD_DUAL = 2;
+// Column status written back (code_table after basis_base).
+inline constexpr int16_t STATUS_AT_LOWER = 1, STATUS_BASIC = 2, STATUS_AT_UPPER = 3;
+
+// ---------------------------------------------------------------------------
+// The method's working state: one record for the whole run.
+
+struct OptimizerState {
+    // The problem's shape.
+    int16_t m = 0;                 // row_count: equations 1..m, objective rows included
+    int16_t n = 0;                 // col_count: structural columns 1..n
+    int16_t cost_row = 0;          // m + 1: the row of the reduced costs
+    int16_t column_count = 0;      // N = n + S + A: structural, slack, artificial columns
+    int16_t slack_count = 0;       // S: slack columns n+1 .. n+S, in row order
+    int16_t artificial_count = 0;  // A: artificial columns n+S+1 .. N, in row order
+    int16_t pricing_limit = 0;     // N - A: artificial columns never enter the basis
+
+    // Run flags.
+    int16_t method = METHOD_PRIMAL;  // 1 = primal with bounds, 2 = dual with bounds
+    int16_t raw_list_flag = 0;       // > 0: the raw-solution heading goes into VX.SC3
+    int16_t foreground = 0;          // dialog colours: screen_highlight(3) AND 15
+    int16_t background = 0;          //   and screen_highlight(3) / 16
+    double objective_sign = 1;       // +1 for a row to maximize, -1 for a row to minimize
+    std::string objective_name;      // name of objective_row
+
+    // The method.
+    int16_t phase = 1;               // 1 = minimising the artificial sum, 2 = optimising the objective
+    int16_t outcome = OUTCOME_NONE;  // 0 none yet, 1 infeasible, 2 unbounded, 3 optimal
+    double objective_sum = 0;        // phase 1: minus the artificial sum; phase 2: objective x objective_sign
+    float shown_objective = 0;       // objective_sign x objective_sum, as the frame line shows it
+    int16_t refresh_count = 0;       // iterations since the screen figures were last refreshed
+    bool dual_to_primal = false;     // the dual method found no dual feasible start and went on primal
+
+    // Iteration scratch (kept for the trace).
+    int16_t entering = 0;    // s: the entering column (0: none)
+    int16_t leaving = 0;     // q: the leaving column (0: none)
+    int16_t pivot_row = 0;   // r: the pivot row (0: none)
+    bool to_upper = false;   // the leaving column goes to its upper bound
+    bool bound_flip = false; // the entering column only moves to its own upper bound
+    bool reversed = false;   // the entering (free) column is negated before it enters
+
+    // The work table: 3 x col_capacity + 2m + 1 entries.
+    //   during preparation: i = 0, m + i = 0, 2m + i = artificial sign of row i,
+    //     3m + i = slack sign of row i (each of +1, -1, 0)
+    //   after preparation:  i = aux_column(i), m + i = slack_column(i),
+    //     2m + j = basic_row(j), 2m + N + j = bound_state(j), 2m + 2N + j = reflect_sign(j)
+    std::vector<int16_t> work_table;
+
+    // Values at hand, so that no element is read twice within a step.
+    std::vector<double> entering_column;  // column s in rows 1..m+1 (rows of type 1 or more, and the cost row)
+    std::vector<double> rhs;              // the right-hand sides of rows 1..m, in the dual iteration
+    std::vector<std::pair<int16_t, double>> row_entries;  // a row's stored entries for element-wise row operations
+
+    // Columns 1..n fixed by their bounds and widened by epsilon for the method:
+    // their stated upper bound, written back in place of the widened one.
+    std::vector<uint8_t> widened;      // 1 = widened
+    std::vector<float> stated_upper;   // the stated upper bound of a widened column
+    std::vector<uint8_t> range_row;    // 1 = row i was a range row (its type is 4 now, its slack bounded)
+
+    // Files.
+    TextWriter solution;             // VX.DTA, opened for appending
+    bool solution_started = false;   // the first solution record has been written
+    TextWriter report;               // VX.SC3
+    bool report_open = false;        // VX.SC3 opened in this run
+    bool trace_header_written = false;
+};
+
+extern OptimizerState opt;
+
+// Column j's bounds, row i's limits in value_table.
+inline float& lo(int j) { return run.value_table[static_cast<size_t>(run.col_bound_base + 2 * j - 1)]; }
+inline float& up(int j) { return run.value_table[static_cast<size_t>(run.col_bound_base + 2 * j)]; }
+inline float& row_rhs(int i) { return run.value_table[static_cast<size_t>(2 * i - 1)]; }
+inline float& row_upper(int i) { return run.value_table[static_cast<size_t>(2 * i)]; }
+inline int16_t row_type(int i) { return run.code_table[static_cast<size_t>(i)]; }
+inline int16_t& basis(int i) { return run.code_table[static_cast<size_t>(run.basis_base + i)]; }
+inline const std::string& column_name(int j) { return run.name_table[static_cast<size_t>(j)]; }
+inline std::string& row_name(int i) { return run.name_table[static_cast<size_t>(run.name_top - i)]; }
+
+// The regions of the work table after preparation.
+inline int16_t& aux_column(int i) { return opt.work_table[static_cast<size_t>(i)]; }
+inline int16_t& slack_column(int i) { return opt.work_table[static_cast<size_t>(opt.m + i)]; }
+inline int16_t& basic_row(int j) { return opt.work_table[static_cast<size_t>(2 * opt.m + j)]; }
+inline int16_t& bound_state(int j) { return opt.work_table[static_cast<size_t>(2 * opt.m + opt.column_count + j)]; }
+inline int16_t& reflect_sign(int j) {
+    return opt.work_table[static_cast<size_t>(2 * opt.m + 2 * opt.column_count + j)];
+}
+// The range u(j) of a column after the bound transformation, as a double.
+inline double range_of(int j) { return static_cast<double>(up(j)); }
+inline bool is_artificial(int j) { return j > opt.pricing_limit; }
+
+// A name cut to 13 characters, as every screen text shows it.
+inline std::string screen_name(std::string_view name) { return std::string(name.substr(0, NAME_FIELD)); }
+
+// ---------------------------------------------------------------------------
+// The steps of the main sequence (load.cpp, prepare.cpp, solve.cpp,
+// dual.cpp, writeback.cpp, report.cpp).
+
+bool started_by_dispatcher();        // 1. home_drive is not 0
+void start_optimizer_services();     // 2. operator services
+void set_fixed_values();             // 3. fixed values, epsilon in the shared state
+void open_matrix_store();            // 4. the store, or the INTERNAL ERROR abort
+void open_solution_file();           // 5. VX.DTA for appending
+void derive_run_flags();             // 6. method, raw_list_flag, colours
+void choose_objective();             // 7. objective row, sign and name
+void prepare_tableau();              // 8. set-up status, preparation, figures
+void open_trace();                   // 9. VX.SC3 and the trace heading
+void solve();                        // 10. bound transformation, method, write-back
+void close_and_delete_store();       // 11. store closed, VX.MAT deleted
+[[noreturn]] void finish_run();      // 12. outcome, message, hand-off to VX-PS4
+
+// The optimizer's own aborts: the store is closed, then the abort procedure.
+[[noreturn]] void optimizer_abort(std::string_view message);
+using OptimizerAbortAction = void (*)(std::string_view message);
+// Puts another action in place of the abort procedure (the tests' action
+// throws); nullptr restores abort_run.
+void set_optimizer_abort_action(OptimizerAbortAction action);
+
+// Objective choice (load.cpp).
+bool objective_answer_accepted(std::string_view entry);
+std::string objective_question(std::string_view name);
+
+// Preparation (prepare.cpp).
+void normalise_bounds();         // step A
+void derive_implied_bounds();    // step B
+void add_auxiliary_columns();    // steps C to I
+void transform_bounds();         // first step of solving
+
+// The method (solve.cpp, dual.cpp).
+void canonical_form();
+void price_out_basis();
+void pivot(int16_t r, int16_t s, int16_t q);
+void complement(int16_t k);
+void read_entering_column(int16_t s);
+void load_phase_2();
+void run_primal();               // the primal phases from the current basis
+void run_dual();                 // the dual method after the bound transformation
+void write_back();               // the solution records and the shared tables
+
+// Row operations of the store, or the same arithmetic element by element
+// when fast_row_ops is 0 (row_ops.cpp).
+void row_subtract(int16_t target, int16_t source, int16_t first_col, int16_t last_col, double factor);
+// The same source row for several targets (the pivot): its entries are taken
+// once, then subtracted from each target in turn; the source row must not
+// change in between.
+void take_source_row(int16_t source, int16_t first_col, int16_t last_col);
+void subtract_source_row(int16_t target, int16_t source, int16_t first_col, int16_t last_col, double factor);
+void row_divide(int16_t row, int16_t first_col, int16_t last_col, double divisor);
+void rhs_subtract(int16_t row, double value);
+double element(int16_t row, int16_t col);
+
+// The value of column j as the write-back computes it (lower bound, 0 when
+// missing, plus the range when complemented, plus or minus the basic value),
+// in single precision; `basic_value(k)` gives the value of row k's basic column.
+template <class BasicValue>
+float column_value(int j, BasicValue basic_value) {
+    float v = lo(j);
+    if (v == MINUS_INFINITY) v = 0;
+    if (bound_state(j) == 2) v = v + up(j);
+    const int k = basic_row(j);
+    if (k != 0) v = bound_state(j) == 1 ? v + basic_value(k) : v - basic_value(k);
+    return v;
+}
+// Row i's dual value: objective_sign x sign(aux_column) x the cost-row entry,
+// negated when the auxiliary column is complemented.
+float dual_value(int i);
+// The iteration count, one up, never past 32767.
+void count_iteration();
+
+// Reports (report.cpp).
+void show_setup_status();
+void show_evaluated_column(int j);
+void show_optimization_status();
+void show_iteration_count();
+void refresh_figures();
+void write_trace_heading();
+void write_trace_line(std::string_view text);
+void write_trace_block();
+void write_form_feed();
+void write_raw_solution_heading();
+void close_and_attach_report();
+
+// Finish run (finish.cpp).
+void decide_outcome();              // steps 1 to 4: outcome, figures, VX.SC3 to screen 3
+std::string final_message();        // the message of the outcome
+std::string final_message_line(std::string_view message);  // centred on row 1, 80 characters
+
+}  // namespace vx

@@ -1,0 +1,322 @@
+// The bounded primal simplex and the steps it shares with the dual method:
+// canonical form, complementing, the pivot, load phase 2.
+//
+// The tableau: rows 1..m (objective rows transformed along with the
+// constraints), the cost row m+1, the right-hand-side column 0, columns 1..N.
+// Every column is measured from its lower bound (bound_state 1) or, once
+// complemented, from its upper bound (bound_state 2); a free column that
+// entered reversed is negated (reflect_sign -1). The basis never holds a
+// variable outside its range.
+#include <cmath>
+#include <string>
+
+#include "matrix/matrix.h"
+#include "optimizer/optimizer.h"
+#include "optimizer/texts.h"
+#include "services/services.h"
+
+namespace vx {
+
+namespace {
+
+bool tracing() { return run.trace_flags != 0; }
+
+void recompute_shown_objective() { opt.shown_objective = static_cast<float>(opt.objective_sign * opt.objective_sum); }
+
+// Once phase 1 has ended, and throughout the dual method, an artificial
+// column's upper bound is 0: the ratio test and the upper-bound repair then
+// keep it at zero or drive it out, and no pivot can raise it.
+void bound_artificials() {
+    for (int j = opt.pricing_limit + 1; j <= opt.column_count; ++j) up(j) = 0;
+}
+
+// Artificial elimination after a feasible phase 1: each row whose basic
+// column is artificial is pivoted on the nearest nonbasic column below
+// pricing_limit with an entry; the search stops at the first basic column.
+void eliminate_artificials() {
+    for (int i = 1; i <= opt.m; ++i) {
+        check_point();
+        if (row_type(i) < ROW_LE || basis(i) <= opt.pricing_limit) continue;
+        for (int j = opt.pricing_limit; j >= 1; --j) {
+            if (basic_row(j) != 0) break;
+            const double a = element(static_cast<int16_t>(i), static_cast<int16_t>(j));
+            if (std::fabs(a) > SMALL_DOUBLE) {
+                read_entering_column(static_cast<int16_t>(j));
+                pivot(static_cast<int16_t>(i), static_cast<int16_t>(j), basis(i));
+                break;
+            }
+        }
+    }
+}
+
+// Pricing: the column with the most negative reduced cost, or a free column
+// with the largest reduced cost in magnitude (entering reversed when it is
+// positive); ties keep the lowest column. The cost row is walked once.
+void price() {
+    double best = 0;
+    opt.entering = 0;
+    opt.reversed = false;
+    int16_t j = -1;
+    double d = 0;
+    for (;;) {
+        matrix_next(opt.cost_row, j, d);
+        if (j < 0) break;
+        if (j < 1 || j > opt.pricing_limit || basic_row(j) != 0) continue;
+        const bool candidate = d < -METHOD_TOLERANCE || (lo(j) == MINUS_INFINITY && std::fabs(d) > METHOD_TOLERANCE);
+        if (!candidate) continue;
+        const double t = -std::fabs(d);
+        if (t < best) {
+            best = t;
+            opt.entering = j;
+            opt.reversed = d > 0;
+        }
+    }
+}
+
+// The ratio test for the entering column s; reads column s into
+// entering_column (negated first when it enters reversed). Returns the step.
+double ratio_test() {
+    const int16_t s = opt.entering;
+    const double u = range_of(s);
+    double best = u;
+    opt.pivot_row = 0;
+    opt.leaving = 0;
+    opt.to_upper = false;
+    opt.entering_column.assign(static_cast<size_t>(opt.m) + 2, 0.0);
+    if (opt.reversed) {
+        reflect_sign(s) = static_cast<int16_t>(-reflect_sign(s));
+        matrix_negate(opt.cost_row, s, opt.entering_column[static_cast<size_t>(opt.cost_row)]);
+    } else {
+        opt.entering_column[static_cast<size_t>(opt.cost_row)] = element(opt.cost_row, s);
+    }
+    for (int i = 1; i <= opt.m; ++i) {
+        if (row_type(i) < 1) continue;
+        double a = 0;
+        if (opt.reversed) {
+            matrix_negate(static_cast<int16_t>(i), s, a);
+        } else {
+            a = element(static_cast<int16_t>(i), s);
+        }
+        opt.entering_column[static_cast<size_t>(i)] = a;
+        if (row_type(i) < ROW_LE || std::fabs(a) <= METHOD_TOLERANCE) continue;
+        const int16_t b = basis(i);
+        double ratio = 0;
+        if (a > 0) {
+            // the basic column b decreases towards its lower bound
+            if (b != 0 && lo(b) == MINUS_INFINITY) continue;
+            ratio = element(static_cast<int16_t>(i), 0) / a;
+        } else {
+            // the basic column b increases towards its upper bound
+            if (b == 0 || up(b) == PLUS_INFINITY) continue;
+            ratio = (element(static_cast<int16_t>(i), 0) - range_of(b)) / a;
+        }
+        if (ratio < best) {
+            best = ratio;
+            opt.pivot_row = static_cast<int16_t>(i);
+            opt.leaving = b;
+            opt.to_upper = a < 0;
+        }
+    }
+    opt.bound_flip = best == u;
+    return best;
+}
+
+[[noreturn]] void abort_unbounded(int16_t s) {
+    opt.outcome = OUTCOME_UNBOUNDED;  // before the trace block, which then tells of no bound flip
+    if (tracing()) write_trace_block();
+    optimizer_abort(std::string(ABORT_UNBOUNDED) + screen_name(column_name(s)) + std::string(ABORT_UNBOUNDED_END));
+}
+
+// End of a phase (no entering column). True when phase 2 has been loaded
+// and the iterations go on; false when solving has ended.
+bool end_of_phase() {
+    opt.pricing_limit = static_cast<int16_t>(opt.column_count - opt.artificial_count);
+    if (opt.phase == 2) {
+        opt.outcome = OUTCOME_OPTIMAL;
+        if (tracing()) write_trace_block();
+        return false;
+    }
+    if (opt.objective_sum < -static_cast<double>(run.epsilon)) {
+        opt.outcome = OUTCOME_INFEASIBLE;
+        if (tracing()) write_trace_block();
+        return false;
+    }
+    bound_artificials();
+    eliminate_artificials();
+    load_phase_2();
+    return true;
+}
+
+}  // namespace
+
+void count_iteration() {
+    if (run.iteration_count < ITERATION_LIMIT) ++run.iteration_count;
+}
+
+void read_entering_column(int16_t s) {
+    opt.entering_column.assign(static_cast<size_t>(opt.m) + 2, 0.0);
+    for (int i = 1; i <= opt.m; ++i) {
+        if (row_type(i) >= 1) opt.entering_column[static_cast<size_t>(i)] = element(static_cast<int16_t>(i), s);
+    }
+    opt.entering_column[static_cast<size_t>(opt.cost_row)] = element(opt.cost_row, s);
+}
+
+void pivot(int16_t r, int16_t s, int16_t q) {
+    const int16_t N = opt.column_count;
+    const std::vector<double>& column = opt.entering_column;
+
+    // 1. the pivot row divided by the pivot element
+    const double p = column[static_cast<size_t>(r)];
+    if (std::fabs(p) > PIVOT_ZERO) row_divide(r, 0, N, p);
+
+    // 2. column s eliminated from every other row of type 1 or more
+    take_source_row(r, 0, N);
+    for (int i = 1; i <= opt.m; ++i) {
+        if (i == r || row_type(i) < 1) continue;
+        const double e = column[static_cast<size_t>(i)];
+        if (std::fabs(e) > PIVOT_ZERO) subtract_source_row(static_cast<int16_t>(i), r, 0, N, e);
+    }
+
+    // 3. and from the cost row, with the value it carries
+    const double e = column[static_cast<size_t>(opt.cost_row)];
+    if (std::fabs(e) > PIVOT_ZERO) {
+        subtract_source_row(opt.cost_row, r, COST_ROW_FIRST_COLUMN, N, e);
+        opt.objective_sum -= e * element(r, 0);
+    }
+    recompute_shown_objective();
+
+    // 4. the basis
+    basis(r) = s;
+    basic_row(s) = r;
+    if (q != 0) basic_row(q) = 0;
+}
+
+void complement(int16_t k) {
+    const double u = range_of(k);
+    for (int i = 1; i <= opt.m; ++i) {
+        if (row_type(i) < 1) continue;
+        double a = 0;
+        matrix_negate(static_cast<int16_t>(i), k, a);
+        if (a != 0) rhs_subtract(static_cast<int16_t>(i), -u * a);
+    }
+    double d = 0;
+    matrix_negate(opt.cost_row, k, d);
+    opt.objective_sum += u * d;
+    recompute_shown_objective();
+    bound_state(k) = static_cast<int16_t>(3 - bound_state(k));
+}
+
+void price_out_basis() {
+    const int16_t N = opt.column_count;
+    for (int i = 1; i <= opt.m; ++i) {
+        if (row_type(i) < ROW_LE) continue;
+        const int16_t c = basis(i);
+        if (c == 0) continue;
+        const double d = element(opt.cost_row, c);
+        if (std::fabs(d) > PIVOT_ZERO) {
+            row_subtract(opt.cost_row, static_cast<int16_t>(i), COST_ROW_FIRST_COLUMN, N, d);
+            opt.objective_sum -= d * element(static_cast<int16_t>(i), 0);
+        }
+    }
+    recompute_shown_objective();
+}
+
+void canonical_form() {
+    const int16_t N = opt.column_count;
+    for (int i = 1; i <= opt.m; ++i) {
+        check_point();
+        if (row_type(i) < ROW_LE) continue;
+        const int16_t c = basis(i);
+        if (c == 0) continue;
+        basic_row(c) = static_cast<int16_t>(i);
+        const double p = element(static_cast<int16_t>(i), c);
+        if (std::fabs(p) > PIVOT_ZERO) row_divide(static_cast<int16_t>(i), 0, N, p);
+        const double d = element(opt.cost_row, c);
+        if (std::fabs(d) > PIVOT_ZERO) {
+            row_subtract(opt.cost_row, static_cast<int16_t>(i), COST_ROW_FIRST_COLUMN, N, d);
+            opt.objective_sum -= d * element(static_cast<int16_t>(i), 0);
+        }
+        for (int k = 1; k <= opt.m; ++k) {
+            if (k == i || row_type(k) < 1) continue;
+            const double e = element(static_cast<int16_t>(k), c);
+            if (std::fabs(e) > PIVOT_ZERO) row_subtract(static_cast<int16_t>(k), static_cast<int16_t>(i), 0, N, e);
+        }
+    }
+    recompute_shown_objective();
+}
+
+void load_phase_2() {
+    const int16_t N = opt.column_count;
+    // the cost row's stored columns, then the objective row's entries
+    std::vector<int16_t> stored;
+    int16_t j = -1;
+    double v = 0;
+    for (;;) {
+        matrix_next(opt.cost_row, j, v);
+        if (j < 0) break;
+        if (j >= 1 && j <= N) stored.push_back(j);
+    }
+    std::vector<std::pair<int16_t, double>> objective;
+    j = -1;
+    for (;;) {
+        matrix_next(run.objective_row, j, v);
+        if (j < 0) break;
+        if (j >= 1 && j <= N) objective.emplace_back(j, v);
+    }
+    size_t k = 0;
+    for (const int16_t c : stored) {
+        while (k < objective.size() && objective[k].first < c) ++k;
+        if (k == objective.size() || objective[k].first != c) matrix_put(opt.cost_row, c, 0.0);
+    }
+    for (const auto& [c, a] : objective) matrix_put(opt.cost_row, c, -a * opt.objective_sign);
+    opt.objective_sum = -element(run.objective_row, 0) * opt.objective_sign;
+    recompute_shown_objective();
+    opt.phase = 2;
+    opt.pricing_limit = static_cast<int16_t>(N - opt.artificial_count);
+}
+
+void run_primal() {
+    if (opt.phase == 1 && !(std::fabs(opt.objective_sum) > static_cast<double>(run.epsilon))) {
+        // no phase 1 needed
+        bound_artificials();
+        eliminate_artificials();
+        load_phase_2();
+    }
+    for (;;) {
+        check_point();
+        count_iteration();
+        ++opt.refresh_count;
+        if (opt.refresh_count == run.trace_interval) {
+            refresh_figures();
+            if (tracing()) write_trace_block();
+        }
+        price();
+        if (opt.entering == 0) {
+            if (end_of_phase()) continue;
+            return;
+        }
+        const double step = ratio_test();
+        if (step == static_cast<double>(PLUS_INFINITY)) abort_unbounded(opt.entering);
+        if (opt.to_upper) complement(opt.leaving);
+        if (opt.bound_flip) {
+            complement(opt.entering);
+            continue;
+        }
+        pivot(opt.pivot_row, opt.entering, opt.leaving);
+    }
+}
+
+void solve() {
+    check_point();
+    transform_bounds();
+    if (opt.method == METHOD_DUAL) {
+        run_dual();
+    } else {
+        canonical_form();
+        if (tracing()) write_trace_block();
+        run_primal();
+    }
+    write_back();
+}
+
+}  // namespace vx
