@@ -35,9 +35,7 @@ void start_solution_records() {
     opt.solution.read_at(size - END_LINE.size(),
                          std::span<uint8_t>(reinterpret_cast<uint8_t*>(tail.data()), tail.size()));
     if (tail != END_LINE) return;
-    opt.solution.truncate(size - END_LINE.size());
-    opt.solution.close();
-    opt.solution.append(run.home_path + std::string(FILE_DATA));
+    opt.solution.cut_at(size - END_LINE.size());
 }
 
 void write_record(long kind, long index, float value, float cost) {
