@@ -6,7 +6,9 @@
 //             input, decoded (the end of the file is the end of input)
 //   none      no script and no terminal: the end of input at once
 // With a script, a shutdown hook writes what is left of it back into VX_KEYS,
-// so the program started next continues the script where this one stopped.
+// so the program started next continues the script where this one stopped;
+// keys given back (key_unread) and not taken go on in front of it, and from a
+// terminal in VX_KEYS_AHEAD, which the next program takes before its own input.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -49,19 +51,38 @@ KeyboardState& kb() {
     return s;
 }
 
-void pass_on_script() {
+// Keys given back and not yet taken when a program hands over go on to the
+// next program, before whatever it reads itself: with a script, in front of
+// what is left of it; from a terminal or without input, in VX_KEYS_AHEAD.
+void pass_on_keys() {
     KeyboardState& s = kb();
     s.hook_registered = false;
     std::vector<Key> left(s.returned.begin(), s.returned.end());
-    left.insert(left.end(), s.script.begin(), s.script.end());
-    ::setenv("VX_KEYS", format_key_script(left).c_str(), 1);
+    if (s.source == Source::script) {
+        left.insert(left.end(), s.script.begin(), s.script.end());
+        ::setenv(KEYS_VARIABLE, format_key_script(left).c_str(), 1);
+    } else if (!left.empty()) {
+        ::setenv(KEYS_AHEAD_VARIABLE, format_key_script(left).c_str(), 1);
+    }
 }
 
-void watch_script() {
+// The pass-on hook: with a script always (the rest of it goes on), otherwise
+// once a key has been given back.
+void watch_keys() {
     KeyboardState& s = kb();
-    if (s.source != Source::script || s.hook_registered) return;
+    if (s.hook_registered || (s.source != Source::script && s.returned.empty())) return;
     s.hook_registered = true;
-    register_shutdown_hook(pass_on_script);
+    register_shutdown_hook(pass_on_keys);
+}
+
+// The keys the previous program gave back and passed on, taken first.
+void take_keys_ahead() {
+    const char* ahead = std::getenv(KEYS_AHEAD_VARIABLE);
+    if (ahead == nullptr) return;
+    const KeyScript parsed = parse_key_script(ahead);
+    ::unsetenv(KEYS_AHEAD_VARIABLE);  // `ahead` is not used beyond this point
+    kb().returned.assign(parsed.keys.begin(), parsed.keys.end());
+    watch_keys();
 }
 
 // Redraws the console when the window changed while we wait.
@@ -127,7 +148,7 @@ void keyboard_start() {
     KeyboardState& s = kb();
     if (s.started) return;
     s.started = true;
-    if (const char* script = std::getenv("VX_KEYS")) {
+    if (const char* script = std::getenv(KEYS_VARIABLE)) {
         s.source = Source::script;
         KeyScript parsed = parse_key_script(script);
         if (!parsed.error.empty()) {
@@ -135,23 +156,30 @@ void keyboard_start() {
         } else {
             s.script.assign(parsed.keys.begin(), parsed.keys.end());
         }
-        watch_script();
-        return;
-    }
-    if (console_backend() == DisplayBackend::terminal) {
+        watch_keys();
+    } else if (console_backend() == DisplayBackend::terminal) {
         s.source = Source::terminal;
         s.table = terminfo_key_sequences();  // the terminal's own first: they win a tie
         for (auto& k : standard_key_sequences()) s.table.push_back(std::move(k));
-        return;
+    } else {
+        s.source = Source::none;
     }
-    s.source = Source::none;
+    take_keys_ahead();
 }
 
 void key_unread(const Key& key) {
     if (key.end_of_input) return;
     KeyboardState& s = kb();
     s.returned.push_back(key);
-    watch_script();
+    watch_keys();
+}
+
+void keys_unread_first(const std::vector<Key>& keys) {
+    KeyboardState& s = kb();
+    for (auto k = keys.rbegin(); k != keys.rend(); ++k) {
+        if (!k->end_of_input) s.returned.push_front(*k);
+    }
+    watch_keys();
 }
 
 namespace {
@@ -176,7 +204,7 @@ bool key_poll(Key& key) {
         if (s.script.empty()) return false;
         key = s.script.front();
         s.script.pop_front();
-        watch_script();
+        watch_keys();
         return true;
     case Source::terminal:
         follow_window();

@@ -5,11 +5,13 @@
 // RIGHT, HOME, END, PGUP, PGDN, ENTER, ALT-0..ALT-9, ALT-H) and quoted texts
 // typed as characters. When the script is used up, input is at its end: a wait
 // for a key returns a key with end_of_input set, a line input returns an empty
-// line. A program that hands over passes what is left of its script on.
+// line. A program that hands over passes what is left of its script on, and
+// the keys it gave back and did not take (see key_unread).
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vx {
 
@@ -31,6 +33,11 @@ enum Scan : uint8_t {
 
 inline constexpr uint8_t SHIFT_CAPS_LOCK = 0x40;
 
+// The key script, and the keys a program gave back and passed on at its
+// hand-over (in the script's form), which the next program takes first.
+inline constexpr const char* KEYS_VARIABLE = "VX_KEYS";
+inline constexpr const char* KEYS_AHEAD_VARIABLE = "VX_KEYS_AHEAD";
+
 struct Key {
     uint8_t scan = 0;   // scan code
     uint8_t ch = 0;     // character; 0 for an extended key
@@ -48,8 +55,12 @@ Key key_wait();
 // Gives a key back: the next key_poll or key_wait takes it again, before any
 // newer key (keys given back in turn come back in the same order). A check
 // point uses it for the keys that are not for the operator services, so that
-// they wait for the program's own input.
+// they wait for the program's own input. Keys given back and not taken when
+// the program hands over are the next program's first keys.
 void key_unread(const Key& key);
+// Gives keys back in front of every key that waits, given back ones too, in
+// their order: for keys taken ahead of those that still wait.
+void keys_unread_first(const std::vector<Key>& keys);
 // Keyboard shift state (Caps Lock = 40h); a terminal cannot show it: 0.
 int shift_state();
 // Line input with editing, echoed on the console at (row, column) in attr,

@@ -134,7 +134,8 @@ void update_visible_page() {
     }
 }
 
-// The page that writes addressed to screen s land on.
+// The page that text writes (function 3) addressed to screen s land on: the
+// second page while it is displayed takes screen 1's (the boxes drawn on it).
 int write_page(int s) {
     return (s == 1 && svc().state.visible_page == SECOND_PAGE) ? SECOND_PAGE : s;
 }
@@ -334,8 +335,10 @@ uint16_t service_request(int function) {
         break;
     case 4: show_second_page(); break;
     case 5:
+        // A title belongs to the screen addressed, even while the second
+        // page of screen 1 is up (a scroll behind the page writes its number).
         if (screen_ok(screen))
-            write_text(write_page(screen), TITLE_ROW, column, byte_at(rb::TEXT_ATTR), byte_at(rb::HIGHLIGHT_ATTR),
+            write_text(screen, TITLE_ROW, column, byte_at(rb::TEXT_ATTR), byte_at(rb::HIGHLIGHT_ATTR),
                        s.text, length);
         break;
     case 6:

@@ -4,7 +4,8 @@
 // runs only when the program passes a check point, and there every pending
 // action runs to its end before the program continues (an action may hand
 // over and never come back). Keys that are not in the table of enabled keys
-// are not for the services go back to the keyboard for the program's own input.
+// go back to the keyboard for the program's own input, and they go back
+// before every action, so that an action that never returns loses none.
 #include <array>
 
 #include "common/program.h"
@@ -131,10 +132,18 @@ void check_point() {
     std::vector<Key> kept;
     while (key_poll(key)) {
         if (key.end_of_input) break;
-        if (const KeyTrap* k = intercepted(key)) run_key_action(*k);
-        else kept.push_back(key);
+        if (const KeyTrap* k = intercepted(key)) {
+            // The keys before it go back first: the action may never return
+            // (the abort hands over). Polled again, they are kept again, in
+            // their order, before the keys that came after them.
+            keys_unread_first(kept);
+            kept.clear();
+            run_key_action(*k);
+        } else {
+            kept.push_back(key);
+        }
     }
-    for (const Key& k : kept) key_unread(k);
+    keys_unread_first(kept);
     if (g_timer_running) {
         const double now = monotonic_seconds();
         if (now - g_last_second >= 1.0) {

@@ -11,6 +11,7 @@
 #include "platform/dos_path.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/keyboard.h"
 #include "platform/process.h"
 #include "suite/launcher.h"
 
@@ -68,6 +69,7 @@ void show_line(const std::string& line) {
 LauncherHost terminal_launcher_host() {
     // A session starts fresh: no hand-off from whatever ran before it.
     ::unsetenv(HANDOFF_VARIABLE);
+    ::unsetenv(KEYS_AHEAD_VARIABLE);
     return LauncherHost{run_child, read_batch_file, remove_batch_file, edit_file, show_line};
 }
 

@@ -2,6 +2,9 @@
 //
 //   prog_io_probe [keys]    prints every key until the end of input or Alt-0
 //   prog_io_probe relay N   prints N keys, then hands over to prog_io_probe
+//   prog_io_probe give-back prints a key, gives it back (as a check point gives
+//                           back the keys that are not the services'), and
+//                           hands over to prog_io_probe
 //   prog_io_probe line N    N line inputs at row 15, column 40, each printed
 //                           with what the console row shows afterwards
 //   prog_io_probe tunes     plays the two title-screen tunes and the abort beeps
@@ -49,6 +52,12 @@ void steps() {
     } else if (mode == "relay") {
         const int n = args.size() > 1 ? std::atoi(args[1].c_str()) : 1;
         for (int i = 0; i < n; ++i) print_key("relay", vx::key_wait());
+        std::fflush(stdout);
+        vx::start_program("prog_io_probe");
+    } else if (mode == "give-back") {
+        const vx::Key k = vx::key_wait();
+        print_key("given back", k);
+        vx::key_unread(k);
         std::fflush(stdout);
         vx::start_program("prog_io_probe");
     } else if (mode == "line") {

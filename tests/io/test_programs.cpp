@@ -74,6 +74,25 @@ TEST_F(Probe, TheRestOfTheScriptGoesOnToTheNextProgram) {
               "script: ALT-1 \"x\" ENTER\nkeys: 120 0\nkeys: 45 120\nkeys: 28 13\nkeys: end\n");
 }
 
+// A key given back and not taken when the program hands over is the next
+// program's first key, whether the keys come from a script or a terminal.
+TEST_F(Probe, AKeyGivenBackGoesOnToTheNextProgramFirst) {
+    const auto scripted = run({"give-back"}, {{"VX_KEYS", "\"a\" \"b\""}});
+    ASSERT_FALSE(scripted.timed_out);
+    EXPECT_EQ(scripted.out, "given back: 30 97\nscript: \"ab\"\nkeys: 30 97\nkeys: 48 98\nkeys: end\n");
+
+    test::Child child;
+    child.program = PROBE;
+    child.args = {"give-back"};
+    child.env = {{"VX_DISPLAY", "terminal"}, {"TERM", "xterm"}, {"VX_DRIVE_C", dir.path().string()}};
+    child.unset = {"VX_KEYS", "VX_KEYS_AHEAD"};
+    child.input = "ab";  // the terminal's bytes
+    const auto typed = test::run_child(child);
+    ASSERT_FALSE(typed.timed_out);
+    EXPECT_EQ(typed.exit_status, 0) << typed.err;
+    EXPECT_EQ(typed.out, "given back: 30 97\nscript: (none)\nkeys: 30 97\nkeys: 48 98\nkeys: end\n");
+}
+
 TEST_F(Probe, AUsedUpScriptStaysAtItsEndAfterAHandOff) {
     const auto r = run({"relay", "2"}, {{"VX_KEYS", "F2"}});
     ASSERT_FALSE(r.timed_out);

@@ -207,6 +207,10 @@ TEST_F(ScreenTest, SecondPageTakesScreenOnesWritesUntilScreenOneIsShownAgain) {
     EXPECT_EQ(row(1, 12), "   first page");
     EXPECT_EQ(row(1, 14), "");
     EXPECT_EQ(vx::console_cells()[13][5].ch, 'b');
+    // A title write still belongs to screen 1 itself.
+    vx::screen_write_title(1, 75, "0003");
+    EXPECT_EQ(row(1, 1).substr(74), "0003");
+    EXPECT_EQ(row(vx::SECOND_PAGE, 1), "");
 
     vx::screen_show(1);
     EXPECT_EQ(vx::service_state().visible_page, 1);

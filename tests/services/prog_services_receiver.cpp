@@ -1,7 +1,9 @@
 // Receives the hand-off of an aborted test program in the place of VX-STR or
 // VX-UTL and prints the fields the abort leaves: one line
-// "RECEIVED: handoff_code=.. return_flag=.. tune_state=.. countdown=.. screen_line=a,b,..".
+// "RECEIVED: handoff_code=.. return_flag=.. tune_state=.. countdown=.. screen_line=a,b,..
+// keys=[the key script it was given]".
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "common/program.h"
@@ -15,9 +17,10 @@ void steps() {
         if (k > 1) lines += ',';
         lines += std::to_string(vx::run.screen_line[k]);
     }
-    std::printf("RECEIVED: handoff_code=%d return_flag=%d tune_state=%d countdown=%g screen_line=%s\n",
+    const char* keys = std::getenv("VX_KEYS");
+    std::printf("RECEIVED: handoff_code=%d return_flag=%d tune_state=%d countdown=%g screen_line=%s keys=[%s]\n",
                 vx::run.handoff_code, vx::run.return_flag, vx::run.tune_state, double(vx::run.countdown),
-                lines.c_str());
+                lines.c_str(), keys ? keys : "");
     std::fflush(stdout);
 }
 

@@ -142,26 +142,54 @@ TEST_F(ServicesEndToEnd, ScreenShownAfterKeysIsTheSelectedOneOrTheSecondPage) {
     }
 }
 
-TEST_F(ServicesEndToEnd, ScrollingWritesThePageNumberUnlessTutorialsAreOn) {
-    test::ChildResult r = probe(eight_, "PGDN", "check");  // line 23: page 0002
-    ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
-    ServiceState s = screens(eight_);
-    bool found = false;
-    for (int row = 1; row <= 25; ++row) {
-        const std::string text = test::row_text(s, 1, row);
-        if (text.size() >= 78 && text.substr(74, 4) == "0002") found = true;
-    }
-    EXPECT_TRUE(found) << "page number 0002 at column 75 of screen 1";
+// The screens of an installation as a fresh service starts them: no titles
+// left from an earlier probe.
+void forget_screens(const std::string& dir) { fs::remove(fs::path(dir) / "C" / "VXSCREEN.DAT"); }
 
+// The four digits of the page number stand at column 75 of the title row.
+std::string title_page_number(const ServiceState& s, int page) {
+    const std::string title = test::row_text(s, page, 1);
+    return title.size() >= 78 ? title.substr(74, 4) : std::string();
+}
+
+TEST_F(ServicesEndToEnd, ScrollingWritesThePageNumberInTheTitleOfTheScreenScrolled) {
+    const struct {
+        const char* meaning;
+        const char* keys;
+        const char* first_lines;  // screen_line prefix
+        const char* title;        // page number in screen 1's title
+        int visible_page;
+    } cases[] = {
+        {"one page on", "PGDN", "23,", "0002", 1},
+        {"two pages on", "PGDN PGDN", "45,", "0003", 1},
+        // Behind the second page the title of screen 1 itself gets the
+        // number; the scroll then shows screen 1 again.
+        {"behind the second page", "PGDN F9 PGDN", "45,", "0003", 1},
+    };
+    for (const auto& c : cases) {
+        forget_screens(eight_);
+        const test::ChildResult r = probe(eight_, c.keys, "check");
+        ASSERT_EQ(r.exit_status, 0) << c.meaning << "\n" << r.out << r.err;
+        const ServiceState s = screens(eight_);
+        EXPECT_TRUE(field(r.out, "screen_line").starts_with(c.first_lines)) << c.meaning << ": " << r.out;
+        EXPECT_EQ(title_page_number(s, 1), c.title) << c.meaning << ": " << test::row_text(s, 1, 1);
+        EXPECT_EQ(test::row_text(s, SECOND_PAGE, 1), "") << c.meaning << ": the second page keeps its title row";
+        EXPECT_EQ(s.visible_page, c.visible_page) << c.meaning;
+    }
+}
+
+TEST_F(ServicesEndToEnd, ScrollingWritesNoPageNumberWhileTutorialsAreOn) {
     // Two pages on (line 45, page 0003) with the tutorials on: no number.
-    r = probe(eight_, "PGDN PGDN F5", "--tutorial 1 check");
+    forget_screens(eight_);
+    const test::ChildResult r = probe(eight_, "PGDN PGDN F5", "--tutorial 1 check");
     ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
-    s = screens(eight_);
+    const ServiceState s = screens(eight_);
+    EXPECT_EQ(field(r.out, "screen_line").substr(0, 3), "45,");
+    EXPECT_EQ(title_page_number(s, 1), "");
     for (int row = 1; row <= 25; ++row) {
         const std::string text = test::row_text(s, 1, row);
         EXPECT_FALSE(text.size() >= 78 && text.substr(74, 4) == "0003") << "row " << row << ": " << text;
     }
-    EXPECT_EQ(field(r.out, "screen_line").substr(0, 3), "45,");
     EXPECT_EQ(test::row_text(s, 1, 25), "     TUTORIAL Messages  (Atl)-H to disable") << "screens 1 to 4 get the notice";
     EXPECT_EQ(test::row_text(s, 5, 25).find("TUTORIAL"), std::string::npos) << "screen 5 never gets it";
 }
@@ -322,6 +350,29 @@ TEST_F(ServicesEndToEnd, AbortUnlocksEveryScreenAndClearsTuneAndCountdown) {
                          "screen_line=1,9,1,1,1,1,1,1"),
               std::string::npos)
         << r.out;
+}
+
+// Keys typed before F10 at the same check point are not lost: they go back
+// before the abort runs, so the first of them ends its wait for a key, and
+// the rest of the keys go on to the program handed over to.
+TEST_F(ServicesEndToEnd, KeysBeforeF10AreGivenBackBeforeTheAbort) {
+    const struct {
+        const char* meaning;
+        const char* keys;
+        const char* received;  // the key script VX-STR is given
+    } cases[] = {
+        {"a key before F10 ends the wait", "\"x\" F10 \"y\" \"z\"", "keys=[\"yz\"]"},
+        {"keys before and after an action that returns", "\"a\" F3 \"b\" F10 \"c\"", "keys=[\"bc\"]"},
+        {"no key before F10", "F10 \"y\" \"z\"", "keys=[\"z\"]"},
+    };
+    const std::string cwd = test::make_temp_dir("receiver");
+    fs::create_symlink(test::bin_path("prog_services_receiver"), fs::path(cwd) / "VX-STR");
+    for (const auto& c : cases) {
+        const test::ChildResult r = probe(eight_, c.keys, "--session-mode 1 check", cwd);
+        EXPECT_EQ(r.exit_status, 0) << c.meaning << "\n" << r.err;
+        EXPECT_NE(r.out.find(std::string(c.received) + "\n"), std::string::npos) << c.meaning << "\n" << r.out;
+    }
+    fs::remove_all(cwd);
 }
 
 // Step 7 of the abort shows screen 1 from its (unlocked) line behind the box:
