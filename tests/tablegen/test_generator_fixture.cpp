@@ -1,3 +1,5 @@
+// The fixture of the generator tests (tablegen_fixture.h); linked into
+// test_tablegen only, as it needs GoogleTest.
 #include "tests/tablegen/tablegen_fixture.h"
 
 #include <cstdlib>
