@@ -39,14 +39,22 @@ void implied_bounds_from_row(int j, int i) {
     if (s * static_cast<double>(row_rhs(i)) < 0) return;
     double total = std::fabs(a) * static_cast<double>(up(j));
 
-    // the entries of the column's sign: each must be bounded
+    // the entries of the column's sign: each must be bounded; the opposite
+    // entries counted, and those that may be negative
     int16_t col = -1;
     double v = 0;
     bool abandoned = false;
+    int opposite = 0;
+    int opposite_negative = 0;
     for (;;) {
         matrix_next(static_cast<int16_t>(i), col, v);
         if (col < 0) break;
-        if (abandoned || col < 1 || col == j || sign_of(v) != s || std::fabs(v) <= SMALL_DOUBLE) continue;
+        if (abandoned || col < 1 || col == j || std::fabs(v) <= SMALL_DOUBLE) continue;
+        if (sign_of(v) != s) {
+            ++opposite;
+            if (lo(col) < 0) ++opposite_negative;
+            continue;
+        }
         if (up(col) == PLUS_INFINITY) {
             abandoned = true;  // the walk runs to its end: no other store call may come between
             continue;
@@ -55,13 +63,18 @@ void implied_bounds_from_row(int j, int i) {
     }
     if (abandoned || !(total < static_cast<double>(PLUS_INFINITY))) return;
 
-    // the entries of the opposite sign without an upper bound get one
+    // the entries of the opposite sign without an upper bound get one: the
+    // balance is a bound only while the other opposite columns cannot be
+    // negative, and it makes a column without lower bound nonnegative only
+    // when it stands alone against a right-hand side of zero
     col = -1;
     for (;;) {
         matrix_next(static_cast<int16_t>(i), col, v);
         if (col < 0) break;
         if (col < 1 || col == j || sign_of(v) != -s || std::fabs(v) <= SMALL_DOUBLE) continue;
         if (up(col) != PLUS_INFINITY) continue;
+        if (opposite_negative - (lo(col) < 0 ? 1 : 0) > 0) continue;
+        if (lo(col) == MINUS_INFINITY && !(opposite == 1 && s * static_cast<double>(row_rhs(i)) <= 0)) continue;
         const double bound = total / std::fabs(v);
         if (!(bound < static_cast<double>(PLUS_INFINITY))) continue;  // no bound a single can carry
         up(col) = narrow_to_single(bound);

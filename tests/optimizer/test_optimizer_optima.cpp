@@ -24,6 +24,13 @@ struct KnownOptimum {
     std::function<LpModel()> model;
     double objective;
     std::vector<double> values;  // columns 1..n
+    // Worked out by hand (empty: not checked): the duals of the constraint
+    // rows (the objective's change per unit of right-hand side), the reduced
+    // costs (the loss per unit moved off the bound, 0 for a basic column) and
+    // the slack values (unused capacity, or the surplus of a GE row).
+    std::vector<double> duals = {};
+    std::vector<double> reduced_costs = {};
+    std::vector<double> slacks = {};
 };
 
 std::vector<KnownOptimum> known_optima() {
@@ -41,7 +48,7 @@ std::vector<KnownOptimum> known_optima() {
              m.set_row(b, {1, 3});
              return m;
          },
-         12, {4, 0}},
+         12, {4, 0}, {3, 0}, {0, 1}, {0, 2}},
         {"min 2x+3y, x+y>=4, x+2y>=6: x=2, y=2",
          [] {
              LpModel m;
@@ -55,7 +62,7 @@ std::vector<KnownOptimum> known_optima() {
              m.set_row(b, {1, 2});
              return m;
          },
-         10, {2, 2}},
+         10, {2, 2}, {1, 1}, {0, 0}, {0, 0}},
         {"max 2x+y with x<=3, y<=5 bounds and x+y<=6: x at its upper bound",
          [] {
              LpModel m;
@@ -67,7 +74,7 @@ std::vector<KnownOptimum> known_optima() {
              m.set_row(a, {1, 1});
              return m;
          },
-         9, {3, 3}},
+         9, {3, 3}, {1}, {1, 0}, {0}},
         {"min x+y+z, x+y=5, y+z=7, bounds 10: equations",
          [] {
              LpModel m;
@@ -82,7 +89,7 @@ std::vector<KnownOptimum> known_optima() {
              m.set_row(b, {0, 1, 1});
              return m;
          },
-         7, {0, 5, 2}},
+         7, {0, 5, 2}, {0, 1}, {1, 0, 0}, {0, 0}},
         {"max x+2y, 2<=x+y<=4 range row, y<=3",
          [] {
              LpModel m;
@@ -106,7 +113,7 @@ std::vector<KnownOptimum> known_optima() {
              m.set_row(a, {1, 1});
              return m;
          },
-         34, {6, 4}},
+         34, {6, 4}, {4}, {1, 0}, {0}},
         {"max x+y, x fixed at 7, x+y<=10, y<=8: a fixed variable",
          [] {
              LpModel m;
@@ -132,7 +139,7 @@ std::vector<KnownOptimum> known_optima() {
              m.set_row(b, {1, 1});
              return m;
          },
-         5, {1, 3}},
+         5, {1, 3}, {0.5, 1.5}, {0, 0}, {0, 0}},
         {"max x+y, x+2y<=4, 3x+y<=6: a vertex of two rows",
          [] {
              LpModel m;
@@ -146,7 +153,7 @@ std::vector<KnownOptimum> known_optima() {
              m.set_row(b, {3, 1});
              return m;
          },
-         2.8, {1.6, 1.2}},
+         2.8, {1.6, 1.2}, {0.4, 0.2}, {0, 0}, {0, 0}},
         {"max x, x-w<=2, w<=3 as a row, w free with no cost",
          [] {
              LpModel m;
@@ -160,7 +167,7 @@ std::vector<KnownOptimum> known_optima() {
              m.set_row(b, {0, 1});
              return m;
          },
-         5, {5, 3}},
+         5, {5, 3}, {1, 1}, {0, 0}, {0, 0}},
         {"max 5x+4y+3z, 2x+3y+z<=5, 4x+y+2z<=11, 3x+4y+2z<=8: x=2, z=1",
          [] {
              LpModel m;
@@ -177,7 +184,7 @@ std::vector<KnownOptimum> known_optima() {
              m.set_row(c, {3, 4, 2});
              return m;
          },
-         13, {2, 0, 1}},
+         13, {2, 0, 1}, {1, 0, 1}, {0, 3, 0}, {0, 1, 0}},
         {"min -x-y as a row to minimize, x+y=3 as a labelled equation, x<=1",
          [] {
              LpModel m;
@@ -189,7 +196,7 @@ std::vector<KnownOptimum> known_optima() {
              m.set_row(a, {1, 1});
              return m;
          },
-         -5.5, {0.5, 2.5}},
+         -5.5, {0.5, 2.5}, {-1}, {0, 1}, {0}},
     };
 }
 
@@ -213,6 +220,15 @@ TEST_F(KnownOptima, BothMethodsBothRowOperationFormsReachTheKnownOptimum) {
                     EXPECT_TRUE(near_single(r.columns[j].value, k.values[j]))
                         << where << " column " << j + 1 << ": " << r.columns[j].value;
                 EXPECT_TRUE(r.store_deleted) << where;
+                for (size_t i = 0; i < k.duals.size(); ++i)
+                    EXPECT_TRUE(near_single(r.rows.at(i).dual, k.duals[i])) << where << " dual " << i + 1 << ": "
+                                                                          << r.rows.at(i).dual;
+                for (size_t j = 0; j < k.reduced_costs.size(); ++j)
+                    EXPECT_TRUE(near_single(r.columns.at(j).reduced_cost, k.reduced_costs[j]))
+                        << where << " reduced cost " << j + 1 << ": " << r.columns.at(j).reduced_cost;
+                for (size_t i = 0; i < k.slacks.size(); ++i)
+                    EXPECT_TRUE(near_single(r.rows.at(i).slack, k.slacks[i]))
+                        << where << " slack " << i + 1 << ": " << r.rows.at(i).slack;
             }
         }
     }

@@ -1,0 +1,521 @@
+// The edge cases of the method on small models built for the purpose, and
+// each mended fault by a worked example that fails on the literal reading.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/runstate.h"
+#include "matrix/matrix.h"
+#include "platform/files.h"
+#include "optimizer/optimizer.h"
+#include "optimizer/texts.h"
+#include "tests/optimizer/optimizer_fixture.h"
+
+namespace vx::test {
+namespace {
+
+bool near_single(double got, double want) { return std::fabs(got - want) <= 2e-6 * std::max(1.0, std::fabs(want)); }
+
+class OptimizerEdges : public OptimizerFixture {};
+
+// max 2x + 3y, x <= 3, y <= 2, x - y <= 0 (a row without right-hand side: a
+// slack only, no phase 1): y flips to its bound, x enters, optimal at 10.
+LpModel flip_model() {
+    LpModel m;
+    const int p = m.add_row("PROFIT", 1);
+    const int r = m.add_row("R1", 3, 0);
+    m.add_column("X", 0, 3);
+    m.add_column("Y", 0, 2);
+    m.set_row(p, {2, 3});
+    m.set_row(r, {1, -1});
+    return m;
+}
+
+TEST_F(OptimizerEdges, IterationCountsOfTheOptimalStartAndTheBoundFlip) {
+    // No phase 1 and no negative reduced cost: optimal without a pivot at 2.
+    LpModel start;
+    const int p = start.add_row("PROFIT", 1);
+    const int r = start.add_row("R1", 3, 0);
+    start.add_column("X");
+    start.add_column("Y");
+    start.set_row(p, {-1, 0});
+    start.set_row(r, {1, -1});
+    OptimizerResult res = solve_primal(start);
+    ASSERT_FALSE(res.aborted) << res.abort_message;
+    EXPECT_EQ(res.iteration_count, 2);
+    EXPECT_EQ(res.outcome, OUTCOME_OPTIMAL);
+
+    // The bound flip of y counts one iteration; the pivot of x another.
+    res = solve_primal(flip_model());
+    ASSERT_FALSE(res.aborted) << res.abort_message;
+    EXPECT_EQ(res.iteration_count, 4);
+    EXPECT_EQ(res.column_status, (std::vector<int16_t>{STATUS_BASIC, STATUS_AT_UPPER}));
+    EXPECT_FLOAT_EQ(res.value(1), 2);
+    EXPECT_FLOAT_EQ(res.value(2), 2);
+    EXPECT_FLOAT_EQ(res.objective_value, 10);
+}
+
+TEST_F(OptimizerEdges, EqualRatiosLetTheLowerRowLeave) {
+    // max x, x - y <= 0, x - z <= 0: both rows limit x at 0; R1 leaves.
+    LpModel m;
+    const int p = m.add_row("PROFIT", 1);
+    const int a = m.add_row("R1", 3, 0);
+    const int b = m.add_row("R2", 3, 0);
+    m.add_column("X", 0, 5);
+    m.add_column("Y", 0, 1);
+    m.add_column("Z", 0, 1);
+    m.set_row(p, {1, 0, 0});
+    m.set_row(a, {1, -1, 0});
+    m.set_row(b, {1, 0, -1});
+    RunOptions o;
+    o.trace_flags = 1;
+    o.trace_interval = 1;
+    const OptimizerResult res = solve_primal(m, o);
+    ASSERT_FALSE(res.aborted) << res.abort_message;
+    EXPECT_NE(res.report.find("<X> entered basis and <s.R1> left basis"), std::string::npos) << res.report;
+    EXPECT_FLOAT_EQ(res.objective_value, 1);
+}
+
+TEST_F(OptimizerEdges, AFreeColumnWithReducedCostPlus3EntersReversedBeforeABoundedOneWithMinus2) {
+    // Phase 1 of -3f + 2x = 6 prices f at +3 and x at -2: f enters reversed.
+    // Then max x with x <= 10: f = (2x - 6) / 3 = 14/3.
+    LpModel m;
+    const int p = m.add_row("PROFIT", 1);
+    const int e = m.add_row("LINK", 4, 6);
+    m.add_column("F", MINUS_INFINITY, PLUS_INFINITY);
+    m.add_column("X", 0, 10);
+    m.set_row(p, {0, 1});
+    m.set_row(e, {-3, 2});
+    RunOptions o;
+    o.trace_flags = 1;
+    o.trace_interval = 1;
+    const OptimizerResult res = solve_primal(m, o);
+    ASSERT_FALSE(res.aborted) << res.abort_message;
+    EXPECT_NE(res.report.find("<F> entered basis and <a.LINK> left basis"), std::string::npos) << res.report;
+    EXPECT_TRUE(near_single(res.value(1), 14.0 / 3)) << res.value(1);
+    EXPECT_FLOAT_EQ(res.value(2), 10);
+    EXPECT_FLOAT_EQ(res.lower[0], MINUS_INFINITY);
+    EXPECT_FLOAT_EQ(res.upper[0], PLUS_INFINITY);
+}
+
+// Rows R1: x = b1, R2: y = b2, R3: x = 0, R4: y = 0 (phase 1 ends with the
+// artificials of R1 and R2 at b1 and b2).
+LpModel stuck_artificials(float b1, float b2) {
+    LpModel m;
+    const int p = m.add_row("PROFIT", 1);
+    const int r1 = m.add_row("R1", 4, b1);
+    const int r2 = m.add_row("R2", 4, b2);
+    const int r3 = m.add_row("R3", 4, 0);
+    const int r4 = m.add_row("R4", 4, 0);
+    m.add_column("X", 0, 10);
+    m.add_column("Y", 0, 10);
+    m.set_row(p, {1, 1});
+    m.set_row(r1, {1, 0});
+    m.set_row(r2, {0, 1});
+    m.set_row(r3, {1, 0});
+    m.set_row(r4, {0, 1});
+    return m;
+}
+
+TEST_F(OptimizerEdges, PhaseOneSumsAboveAndBelowEpsilon) {
+    struct Case {
+        const char* meaning;
+        float b1, b2;
+        int16_t outcome;
+        int16_t count;
+    } cases[] = {
+        {"a sum of 2.0E-07 is infeasible, the row counted", 2.0E-07f, 0, OUTCOME_INFEASIBLE, 1},
+        {"a sum of 1.0E-07 goes on to phase 2", 1.0E-07f, 0, OUTCOME_OPTIMAL, 0},
+        // Two rows at 1.0E-07: the sum is beyond epsilon, but neither row by
+        // itself; finish run still announces the infeasible phase 1.
+        {"two rows of 1.0E-07 are infeasible although no row is beyond epsilon", 1.0E-07f, 1.0E-07f,
+         OUTCOME_INFEASIBLE, 1},
+    };
+    for (const Case& c : cases) {
+        const OptimizerResult res = solve_primal(stuck_artificials(c.b1, c.b2));
+        ASSERT_FALSE(res.aborted) << c.meaning << ": " << res.abort_message;
+        EXPECT_EQ(res.outcome, c.outcome) << c.meaning;
+        EXPECT_EQ(res.infeasible_row_count, c.count) << c.meaning;
+        EXPECT_EQ(res.final_message, c.outcome == OUTCOME_OPTIMAL ? std::string(FINAL_OPTIMAL)
+                                                                  : std::string(FINAL_INFEASIBLE))
+            << c.meaning;
+    }
+}
+
+TEST_F(OptimizerEdges, AnUnboundedColumnIsNamedInTheAbort) {
+    // max x, -x + y <= 1, x and y unbounded above.
+    LpModel m;
+    const int p = m.add_row("PROFIT", 1);
+    const int r = m.add_row("R1", 3, 1);
+    m.add_column("X");
+    m.add_column("Y");
+    m.set_row(p, {1, 0});
+    m.set_row(r, {-1, 1});
+    for (const bool dual : {false, true}) {
+        const OptimizerResult res = dual ? solve_dual(m) : solve_primal(m);
+        ASSERT_TRUE(res.aborted) << (dual ? "dual" : "primal");
+        EXPECT_EQ(res.abort_message, "<abort> \x08problem UNBOUNDED\x08! check the variable: <\x08X\x08>");
+        EXPECT_EQ(res.outcome, OUTCOME_UNBOUNDED);
+        EXPECT_EQ(res.dta, GENERATOR_HEAD) << "an abort writes no solution records";
+        EXPECT_FALSE(res.store_deleted) << "VX.MAT stays after an abort";
+    }
+}
+
+TEST_F(OptimizerEdges, TheArtificialEliminationStopsAtABasicLastSlack) {
+    // R2 repeats R1: its artificial stays basic at 0; the last slack (of R3)
+    // is basic after phase 1, so the search stops at once. With the upper
+    // bound 0 of the artificials the plan still meets R2.
+    LpModel m;
+    const int p = m.add_row("PROFIT", 1);
+    const int r1 = m.add_row("R1", 4, 2);
+    const int r2 = m.add_row("R2", 4, 4);
+    const int r3 = m.add_row("R3", 3, 5);
+    m.add_column("X");
+    m.add_column("Y");
+    m.set_row(p, {1, 2});
+    m.set_row(r1, {1, 1});
+    m.set_row(r2, {2, 2});
+    m.set_row(r3, {1, 0});
+    RunOptions o;
+    o.trace_flags = 1;
+    o.trace_interval = 1000;
+    const OptimizerResult res = solve_primal(m, o);
+    ASSERT_FALSE(res.aborted) << res.abort_message;
+    EXPECT_TRUE(near_single(res.objective_value, 4));
+    EXPECT_TRUE(near_single(res.value(2), 2));
+    const size_t last_basis = res.report.rfind("Current basic variables are:");
+    ASSERT_NE(last_basis, std::string::npos);
+    EXPECT_NE(res.report.find("a.R2", last_basis), std::string::npos) << res.report.substr(last_basis);
+}
+
+TEST_F(OptimizerEdges, DualCases) {
+    // Optimal at once: a GE row without right-hand side needs no artificial.
+    {
+        LpModel m;
+        const int c = m.add_row("COST", 2);
+        const int r = m.add_row("R1", 5, 0);
+        m.add_column("X");
+        m.add_column("Y");
+        m.set_row(c, {1, 1});
+        m.set_row(r, {1, -1});
+        const OptimizerResult res = solve_dual(m);
+        ASSERT_FALSE(res.aborted) << res.abort_message;
+        EXPECT_EQ(res.outcome, OUTCOME_OPTIMAL);
+        EXPECT_EQ(res.iteration_count, 2);
+    }
+    // The repair: min x + 10y, x + y >= 5, x <= 3: x is pushed past 3.
+    {
+        LpModel m;
+        const int c = m.add_row("COST", 2);
+        const int r = m.add_row("NEED", 5, 5);
+        m.add_column("X", 0, 3);
+        m.add_column("Y");
+        m.set_row(c, {1, 10});
+        m.set_row(r, {1, 1});
+        RunOptions o;
+        o.trace_flags = 1;
+        const OptimizerResult res = solve_dual(m, o);
+        ASSERT_FALSE(res.aborted) << res.abort_message;
+        EXPECT_NE(res.report.find(" ...........   set at its upper bound: <X>"), std::string::npos) << res.report;
+        EXPECT_FLOAT_EQ(res.value(1), 3);
+        EXPECT_FLOAT_EQ(res.value(2), 2);
+        EXPECT_FLOAT_EQ(res.objective_value, 23);
+    }
+    // Ties: both rows at -2 after the dual feasibility step; R1 leaves first.
+    {
+        LpModel m;
+        const int p = m.add_row("PROFIT", 1);
+        const int a = m.add_row("R1", 3, 2);
+        const int b = m.add_row("R2", 3, 2);
+        m.add_column("X", 0, 4);
+        m.add_column("Y", 0, 4);
+        m.set_row(p, {1, 1});
+        m.set_row(a, {1, 0});
+        m.set_row(b, {0, 1});
+        RunOptions o;
+        o.trace_flags = 1;
+        o.trace_interval = 1;
+        const OptimizerResult res = solve_dual(m, o);
+        ASSERT_FALSE(res.aborted) << res.abort_message;
+        EXPECT_NE(res.report.find("<X> entered basis and <a.R1> left basis"), std::string::npos) << res.report;
+        EXPECT_FLOAT_EQ(res.objective_value, 4);
+    }
+    // A leaving row with only a free column to enter: it enters negated,
+    // and comes back as -2 (min x, -f >= 2, f free).
+    {
+        LpModel m;
+        const int c = m.add_row("COST", 2);
+        const int r = m.add_row("R1", 5, 2);
+        m.add_column("X", 0, 10);
+        m.add_column("F", MINUS_INFINITY, PLUS_INFINITY);
+        m.set_row(c, {1, 0});
+        m.set_row(r, {0, -1});
+        const OptimizerResult res = solve_dual(m);
+        ASSERT_FALSE(res.aborted) << res.abort_message;
+        EXPECT_EQ(res.outcome, OUTCOME_OPTIMAL);
+        EXPECT_FLOAT_EQ(res.value(2), -2);
+        EXPECT_FLOAT_EQ(res.value(1), 0);
+    }
+}
+
+// Each mended fault of the method: a model whose plan the literal reading gets wrong.
+struct MendCase {
+    const char* meaning;
+    std::function<LpModel()> model;
+    bool dual;
+    int16_t outcome;
+    double objective;
+    std::vector<double> values;
+};
+
+TEST_F(OptimizerEdges, MendedFaultsOfTheMethod) {
+    const MendCase cases[] = {
+        {"an LE row with a positive right-hand side not binding at the optimum keeps its slack free",
+         [] {
+             LpModel m;
+             const int p = m.add_row("PROFIT", 1);
+             const int a = m.add_row("CAP1", 3, 4);
+             const int b = m.add_row("CAP2", 3, 6);
+             m.add_column("X");
+             m.add_column("Y");
+             m.set_row(p, {3, 2});
+             m.set_row(a, {1, 1});
+             m.set_row(b, {1, 3});
+             return m;
+         },
+         false, OUTCOME_OPTIMAL, 12, {4, 0}},
+        {"an artificial basic at zero is not raised by a phase-2 pivot (repeated equation)",
+         [] {
+             LpModel m;
+             const int p = m.add_row("PROFIT", 1);
+             const int a = m.add_row("E1", 4, 2);
+             const int b = m.add_row("E2", 4, 2);
+             m.add_column("X", 0, 5);
+             m.add_column("Y", 0, 5);
+             m.set_row(p, {1, 2});
+             m.set_row(a, {1, 1});
+             m.set_row(b, {1, 1});
+             return m;
+         },
+         false, OUTCOME_OPTIMAL, 4, {0, 2}},
+        {"an equation with a negative right-hand side bounds nothing: x - z = -5, x <= 3 gives z = 8",
+         [] {
+             LpModel m;
+             const int p = m.add_row("PROFIT", 1);
+             const int a = m.add_row("E1", 4, -5);
+             m.add_column("X", 0, 3);
+             m.add_column("Z");
+             m.set_row(p, {0, 1});
+             m.set_row(a, {1, -1});
+             return m;
+         },
+         false, OUTCOME_OPTIMAL, 8, {3, 8}},
+        {"the same equation by the dual method", [] {
+             LpModel m;
+             const int p = m.add_row("PROFIT", 1);
+             const int a = m.add_row("E1", 4, -5);
+             m.add_column("X", 0, 3);
+             m.add_column("Z");
+             m.set_row(p, {0, 1});
+             m.set_row(a, {1, -1});
+             return m;
+         },
+         true, OUTCOME_OPTIMAL, 8, {3, 8}},
+        {"a dual run that needs the primal finish: x priced negative without an upper bound",
+         [] {
+             LpModel m;
+             const int p = m.add_row("PROFIT", 1);
+             const int a = m.add_row("CAP", 3, 4);
+             m.add_column("X");
+             m.set_row(p, {1});
+             m.set_row(a, {1});
+             return m;
+         },
+         true, OUTCOME_OPTIMAL, 4, {4}},
+        {"the dual method proves infeasibility instead of an UNBOUNDED abort",
+         [] {
+             LpModel m;
+             const int p = m.add_row("COST", 2);
+             const int a = m.add_row("LOW", 3, 2);
+             const int b = m.add_row("HIGH", 5, 5);
+             m.add_column("X", 0, 10);
+             m.add_column("Y", 0, 10);
+             m.set_row(p, {1, 1});
+             m.set_row(a, {1, 1});
+             m.set_row(b, {1, 1});
+             return m;
+         },
+         true, OUTCOME_INFEASIBLE, 0, {}},
+        {"an equation gives a free column no lower bound where the right-hand side lets it go negative: "
+         "-3f + 2x = 6, min x gives f = -2",
+         [] {
+             LpModel m;
+             const int c = m.add_row("COST", 2);
+             const int e = m.add_row("E1", 4, 6);
+             m.add_column("X", 0, 10);
+             m.add_column("F", MINUS_INFINITY, PLUS_INFINITY);
+             m.set_row(c, {1, 0});
+             m.set_row(e, {2, -3});
+             return m;
+         },
+         false, OUTCOME_OPTIMAL, 0, {0, -2}},
+        {"a fixed variable's equations stay feasible with the shift in double precision",
+         [] {
+             LpModel m;
+             const int p = m.add_row("PROFIT", 1);
+             const int a = m.add_row("E1", 4, 1234.567f);
+             m.add_column("X", 1234.567f, 1234.567f);
+             m.add_column("Y", 0, 10);
+             m.set_row(p, {1, 1});
+             m.set_row(a, {1, 0});
+             return m;
+         },
+         false, OUTCOME_OPTIMAL, 1234.567f + 10.0, {1234.567f, 10}},
+    };
+    for (const MendCase& c : cases) {
+        const OptimizerResult res = c.dual ? solve_dual(c.model()) : solve_primal(c.model());
+        ASSERT_FALSE(res.aborted) << c.meaning << ": " << res.abort_message;
+        EXPECT_EQ(res.outcome, c.outcome) << c.meaning;
+        if (c.outcome == OUTCOME_INFEASIBLE) {
+            EXPECT_GE(res.infeasible_row_count, 1) << c.meaning;
+            continue;
+        }
+        EXPECT_TRUE(near_single(res.objective_value, c.objective)) << c.meaning << ": " << res.objective_value;
+        for (size_t j = 0; j < c.values.size(); ++j)
+            EXPECT_TRUE(near_single(res.columns.at(j).value, c.values[j]))
+                << c.meaning << ", column " << j + 1 << ": " << res.columns.at(j).value;
+    }
+}
+
+TEST_F(OptimizerEdges, TheDualFeasibilityAttemptIsTraced) {
+    LpModel m;
+    const int p = m.add_row("PROFIT", 1);
+    const int a = m.add_row("CAP", 3, 4);
+    m.add_column("X");
+    m.set_row(p, {1});
+    m.set_row(a, {1});
+    RunOptions o;
+    o.trace_flags = 1;
+    const OptimizerResult res = solve_dual(m, o);
+    EXPECT_NE(res.report.find(" ...........   attempt to established dual feasible: <X>"), std::string::npos)
+        << res.report;
+    EXPECT_NE(res.report.find("  DUAL WITH BOUNDS"), std::string::npos);
+}
+
+TEST_F(OptimizerEdges, WriteBackOfComplementedColumns) {
+    // Bounds 2 and 5, flipped to the upper bound: value 5, status 3, bounds back.
+    {
+        LpModel m;
+        const int p = m.add_row("PROFIT", 1);
+        const int r = m.add_row("R1", 3, 0);
+        m.add_column("X", 2, 5);
+        m.add_column("Y", 0, 1);
+        m.set_row(p, {1, 0});
+        m.set_row(r, {0, 1});
+        const OptimizerResult res = solve_primal(m);
+        ASSERT_FALSE(res.aborted) << res.abort_message;
+        EXPECT_FLOAT_EQ(res.value(1), 5);
+        EXPECT_EQ(res.column_status[0], STATUS_AT_UPPER);
+        EXPECT_FLOAT_EQ(res.lower[0], 2);
+        EXPECT_FLOAT_EQ(res.upper[0], 5);
+    }
+    // Bounds 2 and 9, complemented and basic with 1.5 in its row: 2 + 7 - 1.5.
+    {
+        LpModel m;
+        const int p = m.add_row("PROFIT", 1);
+        const int r = m.add_row("R1", 3, 7.5f);
+        m.add_column("X", 2, 9);
+        m.set_row(p, {1});
+        m.set_row(r, {1});
+        const OptimizerResult res = solve_dual(m);
+        ASSERT_FALSE(res.aborted) << res.abort_message;
+        EXPECT_FLOAT_EQ(res.value(1), 7.5f);
+        EXPECT_EQ(res.column_status[0], STATUS_BASIC);
+        EXPECT_FLOAT_EQ(res.lower[0], 2);
+        EXPECT_FLOAT_EQ(res.upper[0], 9);
+    }
+}
+
+TEST_F(OptimizerEdges, FinalMessagesAreCentredOnRow1) {
+    EXPECT_EQ(final_message_line(FINAL_OPTIMAL),
+              std::string(11, ' ') + std::string(FINAL_OPTIMAL) + std::string(80 - 11 - FINAL_OPTIMAL.size(), ' '));
+    const std::string warning = final_message_line(FINAL_INFEASIBLE);
+    EXPECT_EQ(warning.substr(0, 4), "    ");
+    EXPECT_EQ(warning.substr(4, FINAL_INFEASIBLE.size()), FINAL_INFEASIBLE);
+    // a message wider than the screen is never shifted by a negative count
+    EXPECT_EQ(final_message_line(std::string(90, 'x')), std::string(80, 'x'));
+}
+
+TEST_F(OptimizerEdges, CapacityAbortsBeforeAnyColumnIsAdded) {
+    // Code 3 (2m + 2N = 2002) decides over codes 1 and 2: "NUMBERs".
+    // Code 1 alone (N + m = 830): "NAMES".
+    struct Case {
+        int rows, cols;
+        const char* ending;
+    } cases[] = {{200, 401, "\x08NUMBERs\x08 overflowed"}, {260, 50, "\x08NAMES\x08 overflowed"}};
+    for (const Case& c : cases) {
+        LpModel m;
+        const int p = m.add_row("PROFIT", 1);
+        for (int j = 1; j <= c.cols; ++j) {
+            m.add_column("X" + std::to_string(j), 0, 1);
+            m.set(p, j, 1);
+        }
+        for (int i = 1; i <= c.rows; ++i) {
+            const int r = m.add_row("R" + std::to_string(i), 3, 1);
+            m.set(r, 1 + (i % c.cols), 1);
+        }
+        // every row but the objective needs a slack and an artificial
+        const OptimizerResult res = solve_primal(m);
+        ASSERT_TRUE(res.aborted);
+        EXPECT_EQ(res.abort_message, std::string("<abort> \x08PROBLEM too LARGE\x08! space for ") + c.ending);
+        EXPECT_EQ(res.dta, GENERATOR_HEAD);
+    }
+}
+
+TEST_F(OptimizerEdges, ImpliedUpperBoundFromAnEquation) {
+    // 2x + y - z = 0 with up(x) = 3, up(y) = 4, z free: up(z) = 10, lo(z) = 0;
+    // without the bound of y nothing is derived.
+    for (const bool y_bounded : {true, false}) {
+        LpModel m;
+        const int p = m.add_row("PROFIT", 1);
+        const int e = m.add_row("E1", 4, 0);
+        m.add_column("X", 0, 3);
+        m.add_column("Y", 0, y_bounded ? 4 : PLUS_INFINITY);
+        m.add_column("Z", MINUS_INFINITY, PLUS_INFINITY);
+        m.set_row(p, {1, 0, 0});
+        m.set_row(e, {2, 1, -1});
+        prepare_model(m);
+        const int base = run.col_bound_base;
+        EXPECT_FLOAT_EQ(run.value_table[base + 6], y_bounded ? 10 : PLUS_INFINITY) << y_bounded;
+        EXPECT_FLOAT_EQ(run.value_table[base + 5], y_bounded ? 0 : MINUS_INFINITY) << y_bounded;
+        close_all_files();
+    }
+}
+
+TEST_F(OptimizerEdges, MatrixOverflowDuringThePivotsAborts) {
+    // Row 1 and column 1 dense, the rest sparse: the first pivot fills every
+    // row (about 150 x 250 entries), beyond the store's 32767.
+    LpModel m;
+    const int p = m.add_row("PROFIT", 1);
+    const int cols = 250;
+    for (int j = 1; j <= cols; ++j) {
+        m.add_column("X" + std::to_string(j), 0, 100);
+        m.set(p, j, j == 1 ? 1000 : 1);
+    }
+    const int dense = m.add_row("DENSE", 3, 10);
+    for (int j = 1; j <= cols; ++j) m.set(dense, j, 1);
+    for (int i = 1; i <= 150; ++i) {
+        const int r = m.add_row("R" + std::to_string(i), 3, 1000);
+        m.set(r, 1, 1);
+        m.set(r, 1 + i, 1);
+    }
+    const OptimizerResult res = solve_primal(m);
+    ASSERT_TRUE(res.aborted);
+    EXPECT_EQ(res.abort_message, std::string(MATRIX_OVERFLOW_MESSAGE));
+}
+
+}  // namespace
+}  // namespace vx::test
