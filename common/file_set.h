@@ -33,6 +33,7 @@ inline constexpr std::string_view FILE_MENU_TEXT = "VX.ATB";        // home; tex
 inline constexpr std::string_view FILE_SESSION = "SESSION";         // data; text, one line (dispatcher menu)
 inline constexpr std::string_view SESSION_EXTENSION = ".SSS";       // data; P + plan + .SSS (dispatcher menu)
 inline constexpr std::string_view FILE_SCREEN1 = "VX.SC1";          // home; text of screen 1 after a return trip
+inline constexpr std::string_view FILE_UTILITY_SCREEN = "VX.SCU";   // home; text of screen 1 under the utility menu
 inline constexpr std::string_view FILE_TUNES = "#TUNE";             // system, copied to home; 64-byte records
 inline constexpr std::string_view FILE_TUTORIAL_TABLE = "#SYSM";    // system, copied to home; text
 inline constexpr std::string_view FILE_MENU = "#MENU";              // system, copied to home; not read here
@@ -52,6 +53,8 @@ inline constexpr std::string_view PLAN_MATRIX_EXTENSION = ".MT";    // data (mas
 // pair, which they replace only when both are complete (generator).
 inline constexpr std::string_view PLAN_LIST_PENDING_EXTENSION = ".ML$";
 inline constexpr std::string_view PLAN_MATRIX_PENDING_EXTENSION = ".MT$";
+inline constexpr std::string_view SCENARIO_EXTENSION = ".DTA";     // data; scenario name + .DTA: its data records (session)
+inline constexpr std::string_view RESULTS_EXTENSION = ".SCN";      // data; P + plan + .SCN: outcomes of its scenarios (session)
 inline constexpr std::string_view DEVICE_PRINTER = "LPT1:";         // line width 132; a no-op on this host
 
 // The batch hand-off file as the dispatcher writes it when the session ends.

@@ -1,14 +1,20 @@
-// The stand-ins for the suite's other programs.
+// The hand-over line of the suite's own programs: in a headless run (no
+// terminal to draw on) VX-STR, VX-UTL and VX-PS4 print the codes they
+// received on one line of standard output, so that a batch run shows where
+// the chain of programs went.
 #pragma once
 
 #include <string>
 
 namespace vx {
 
-// The one line a stand-in prints: the codes it received.
+// The one line: the program and the codes it received.
 std::string standin_codes_line(const std::string& program);
 
-// A stand-in that accepts the hand-off, prints its codes line and ends.
+// Prints the line when the display is headless.
+void print_handover_line();
+
+// A program that accepts the hand-off, prints its codes line and ends.
 void run_standin_steps();
 
 }  // namespace vx

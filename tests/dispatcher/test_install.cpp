@@ -170,10 +170,13 @@ TEST_F(MenuInstallation, HasATutorialPageForEveryScreenOfEverySelection) {
 TEST_F(MenuInstallation, HasThePlanTableWithItsSamplePlansAndKeepsThePlannersFiles) {
     ASSERT_TRUE(vx::test::install(dir()));
     const auto data = dir() / "C" / "VXDATA";
-    EXPECT_EQ(read_file(data / "VX-TBL").substr(0, 13), "plans=1/2/3\r\n");
-    EXPECT_EQ(read_file(data / "P0001.DBS"), read_file(fs::path(VX_SOURCE_DIR) / "data" / "plans" / "P0001.DBS"));
-    EXPECT_EQ(read_file(data / "P0001.DBS").rfind("NAME          AFIRO", 0), 0u);
-    for (const char* plan : {"P0002.DBS", "P0003.DBS"}) {
+    EXPECT_EQ(read_file(data / "VX-TBL").substr(0, 15), "plans=1/2/3/4\r\n");
+    // Plan 1 is a plan in the system's own terms with two scenarios; the others are MPS models.
+    for (const char* file : {"P0001.DBS", "P0001-02.DTA", "P0001-03.DTA"})
+        EXPECT_EQ(read_file(data / file), read_file(fs::path(VX_SOURCE_DIR) / "data" / "plans" / file)) << file;
+    EXPECT_EQ(read_file(data / "P0001.DBS").rfind("VORTALINE PLAN\n", 0), 0u);
+    EXPECT_EQ(read_file(data / "P0004.DBS").rfind("NAME          AFIRO", 0), 0u);
+    for (const char* plan : {"P0002.DBS", "P0003.DBS", "P0004.DBS"}) {
         const std::string model = read_file(data / plan);
         EXPECT_EQ(model.rfind("NAME", 0), 0u) << plan;
         EXPECT_NE(model.find("\nENDATA"), std::string::npos) << plan;

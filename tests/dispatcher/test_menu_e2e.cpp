@@ -128,8 +128,9 @@ TEST_F(MenuEndToEnd, AltOnAnEmptySlotIsIgnored) {
 }
 
 TEST_F(MenuEndToEnd, AltOneCreatesTheSessionFileAndHandsOverToTheSession) {
+    record_as("VX-STR");
     const auto r = run_menu(dir(), "ALT-1");
-    EXPECT_EQ(r.out, "VX-STR: handoff_code=99 handoff_arg=0 return_flag=0 session_mode=0\n");
+    EXPECT_EQ(r.out.rfind("VX-STR: handoff_code=99 handoff_arg=0 return_flag=0 session_mode=0 ", 0), 0u) << r.out;
     EXPECT_EQ(read_file(data() / "P0001.SSS"), "1,1,\"P0001.DBS\",\"P0001-01\",\"P0001-01\"\r\n");
     EXPECT_FALSE(fs::exists(dir() / "CONTINUE.BAT"));
 }

@@ -379,8 +379,12 @@ TEST_F(ServicesEndToEnd, KeysBeforeF10AreGivenBackBeforeTheAbort) {
 // the box stays on the display until a program shows a screen, and the next
 // program that shows screen 1 finds it shown from that line.
 TEST_F(ServicesEndToEnd, AbortLeavesScreen1ShownFromItsLineBehindTheBox) {
-    // Screen 1 is shown from line 1, its recorded line is 23, locked.
-    const test::ChildResult r = probe(eight_, "F10", "--session-mode 1 --line 1:23 --lock 1 check");
+    // Screen 1 is shown from line 1, its recorded line is 23, locked. VX-STR
+    // only records the hand-over, so that the screens stay as the abort left them.
+    const std::string cwd = test::make_temp_dir("receiver");
+    fs::create_symlink(test::bin_path("prog_handover_recorder"), fs::path(cwd) / "VX-STR");
+    const test::ChildResult r = probe(eight_, "F10", "--session-mode 1 --line 1:23 --lock 1 check", cwd);
+    fs::remove_all(cwd);
     ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
     ASSERT_NE(r.out.find("VX-STR: handoff_code=0"), std::string::npos) << r.out;
     const ServiceState s = screens(eight_);
@@ -421,7 +425,9 @@ TEST_F(ServicesEndToEnd, AbortBeepsThreeTimes900Then700ThenSilence) {
     child.args = {"--session-mode", "1", "check"};
     child.env = {{"VX_DRIVE_C", (fs::path(eight_) / "C").string()}, {"VX_KEYS", "F10"}, {"VX_SOUND", "wav:" + wav.string()}};
     child.unset = {"VX_HANDOFF"};
-    child.cwd = eight_;
+    // VX-STR only records the hand-over: the sound is the abort's alone.
+    fs::create_symlink(test::bin_path("prog_handover_recorder"), fs::path(scratch) / "VX-STR");
+    child.cwd = scratch;
     const test::ChildResult r = test::run_child(child);
     std::ifstream in(wav, std::ios::binary);
     const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
