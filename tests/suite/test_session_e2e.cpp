@@ -1,0 +1,233 @@
+// The session and utility programs end to end: the real programs of the
+// build in a temporary installation, headless, with scripted keys. Where a
+// test must see exactly what one program handed to the next, a recorder
+// stands in the installation's folder under the next program's name (the
+// programs are looked up there first).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/child.h"
+#include "tests/support/files.h"
+#include "tests/support/install.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using vx::test::read_file;
+using vx::test::write_file;
+
+const std::string CLOSING_BATCH = "echo on\r\nrem          ..............B A C K   T O   D O S ..............\r\n";
+
+class SessionEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(vx::test::install(dir())); }
+    fs::path dir() const { return tmp_.path() / "inst"; }
+    fs::path home() const { return dir() / "C"; }
+    fs::path data() const { return home() / "VXDATA"; }
+    // The recorder in place of `program`.
+    void record_as(const std::string& program) {
+        fs::create_symlink(vx::test::bin_path("prog_handover_recorder"), dir() / program);
+    }
+    // A program of the build started in the installation as the command
+    // processor starts it: headless, no sound, the keys scripted.
+    vx::test::ChildResult run(const std::string& program, const std::string& keys,
+                              const std::vector<std::string>& args = {}) const {
+        vx::test::Child child;
+        child.program = vx::test::bin_path(program);
+        child.args = args;
+        child.env = {{"VX_DRIVE_C", home().string()}, {"VX_KEYS", keys}};
+        child.unset = {"VX_HANDOFF"};
+        child.cwd = dir();
+        child.time_limit = 30;
+        return vx::test::run_child(child);
+    }
+    std::string screen1_text() const { return read_file(home() / "VX.SC1"); }
+    vx::test::TempDir tmp_;
+};
+
+const std::string WORKSHOP_NAMES =
+    "names=#1|#2|#3|#4|#5|#6|#7|#8|@1 #2||"
+    " max: PROFIT|demand#1|demand#2|supply#5|r@1 #9|ASSEMBLY|";
+
+TEST_F(SessionEndToEnd, ThePlanMenuOpensTheSessionWithThePlanAndItsScenarios) {
+    const auto r = run("VX-MENU", "ALT-1");
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    // The session program received the new session, showed it, and with the
+    // keys used up went back to the plan menu, which ended the system.
+    EXPECT_NE(r.out.find("VX-STR: handoff_code=99 handoff_arg=0 return_flag=0 session_mode=0\n"), std::string::npos)
+        << r.out;
+    const std::string text = screen1_text();
+    EXPECT_NE(text.find("   PLAN 1   P0001.DBS   WORKSHOP\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("               chairs, tables and desks from boards\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" \x10 1  master plan P0001.DBS      not optimized"), std::string::npos) << text;
+    EXPECT_NE(text.find("   2              P0001-02.DTA   not optimized"), std::string::npos) << text;
+    EXPECT_NE(text.find("   3              P0001-03.DTA   not optimized"), std::string::npos) << text;
+    EXPECT_EQ(text.find("P0001-04.DTA"), std::string::npos) << "a scenario without a file is not listed";
+    EXPECT_EQ(read_file(dir() / "CONTINUE.BAT"), CLOSING_BATCH);
+}
+
+TEST_F(SessionEndToEnd, AnAltDigitHandsTheScenarioToTheGenerator) {
+    record_as("VX-GEN");
+    const auto r = run("VX-MENU", "ALT-1 ALT-1");
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_NE(r.out.find("VX-GEN: handoff_code=4 handoff_arg=0 return_flag=0 session_mode=1\n"
+                         "model: plan=1 scenario=1 rows=6 columns=9 label=\" max: PROFIT\" mode=0 " +
+                         WORKSHOP_NAMES),
+              std::string::npos)
+        << r.out;
+    // The master plan's records, one to a line, as the generator reads them.
+    const std::string dta = read_file(home() / "VX.DTA");
+    EXPECT_EQ(dta.rfind("1,4,1,2,0,3\r\n1,4,2,2,0,8\r\n1,4,3,1,0,90\r\n", 0), 0u) << dta;
+    EXPECT_NE(dta.find("\r\n1,5,2,2,10009,1,1\r\n"), std::string::npos) << dta;
+    EXPECT_NE(dta.find("\r\n1,6,0,6,\"ASSEMBLY\",2,10,40\r\n\x1A\r\n"), std::string::npos) << dta;
+    EXPECT_EQ(read_file(data() / "P0001.SSS"), "1,1,\"P0001.DBS\",\"P0001-01\",\"P0001-01\"\r\n");
+}
+
+TEST_F(SessionEndToEnd, AScenarioGoesToTheGeneratorAsItsOwnRecordsAndTheSessionFileKeepsIt) {
+    record_as("VX-GEN");
+    const auto r = run("VX-MENU", "ALT-1 ALT-3");
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_NE(r.out.find("model: plan=1 scenario=3 rows=6 columns=9 label=\" max: PROFIT\" mode=0 " + WORKSHOP_NAMES),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(read_file(home() / "VX.DTA"), "1,4,1,4,0,200\r\n\x1A\r\n");
+    EXPECT_EQ(read_file(data() / "P0001.SSS"), "1,3,\"P0001.DBS\",\"P0001-01\",\"P0001-03\"\r\n");
+}
+
+TEST_F(SessionEndToEnd, AMinimizingPlanOnTheDualMethodKeepsItsMethod) {
+    record_as("VX-GEN");
+    write_file(data() / "P0001.DBS", "VORTALINE PLAN\nOBJECTIVE COST MIN\nCOLUMN 1\nDATA\n1,4,1,2,0,1\n");
+    ASSERT_TRUE(vx::test::install(dir(), {"--objective-mode", "2"}));
+    const auto r = run("VX-MENU", "ALT-1 ALT-1");
+    EXPECT_NE(r.out.find("model: plan=1 scenario=1 rows=1 columns=1 label=\" min: COST  \" mode=3 names=#1||"
+                         " min: COST  |\n"),
+              std::string::npos)
+        << r.out;
+}
+
+struct RefusedCase {
+    const char* meaning;
+    const char* keys;
+    const char* file;
+    const char* text;
+    const char* message;
+};
+
+TEST_F(SessionEndToEnd, AScenarioThatCannotRunIsShownWithItsReasonAndTheSessionGoesOn) {
+    const RefusedCase cases[] = {
+        {"a scenario without its file", "ALT-1 ALT-5", nullptr, nullptr,
+         "scenario 5 has no data file C:\\VXDATA\\P0001-05.DTA (Alt-E writes one)"},
+        {"a scenario naming a row the plan lacks", "ALT-1 ALT-2", "P0001-02.DTA", "; wrong\n1,6,1,3,\"WOOD\",1,0,1\n",
+         "C:\\VXDATA\\P0001-02.DTA line 2: the record names the row \"WOOD\", which the plan does not name"},
+        {"a damaged plan", "ALT-1 ALT-1", "P0001.DBS", "VORTALINE PLAN\nOBJECTIVE P MAX\nCOLUMN 1\nDATA\n1,4\n",
+         "C:\\VXDATA\\P0001.DBS line 5: the record ends before its data key"},
+        {"a plan that is neither form", "ALT-1 ALT-1", "P0001.DBS", "\x01\x02 random bytes\n",
+         "C:\\VXDATA\\P0001.DBS: not a plan in the system's own terms (its first line is not VORTALINE PLAN)"},
+    };
+    for (const RefusedCase& c : cases) {
+        ASSERT_TRUE(vx::test::install(dir()));
+        fs::remove(data() / "P0001.SSS");
+        fs::remove(home() / "VX.DTA");
+        if (c.file != nullptr) write_file(data() / c.file, c.text);
+        const auto r = run("VX-MENU", c.keys);
+        EXPECT_EQ(r.exit_status, 0) << c.meaning << r.err;
+        EXPECT_NE(screen1_text().find("\x08" + std::string(c.message) + "\x08"), std::string::npos)
+            << c.meaning << "\n" << screen1_text();
+        EXPECT_FALSE(fs::exists(home() / "VX.DTA")) << c.meaning;
+        EXPECT_EQ(read_file(dir() / "CONTINUE.BAT"), CLOSING_BATCH) << c.meaning << ": the session went on to Alt-0";
+        fs::remove(data() / "P0001.DBS");
+        fs::remove(data() / "P0001-02.DTA");
+    }
+}
+
+TEST_F(SessionEndToEnd, AltEEditsTheChosenScenarioThroughTheReturnTrip) {
+    write_file(data() / "P0001.SSS", "1,3,\"P0001.DBS\",\"P0001-01\",\"P0001-03\"\r\n");
+    auto r = run("VX-MENU", "ALT-1 ALT-E");
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    // The session saved its part of the record and left the command processor
+    // the editor's line and the dispatcher's start.
+    EXPECT_EQ(read_file(dir() / "CONTINUE.BAT"), "EDIT C:\\VXDATA\\P0001-03.DTA\r\nVX-MENU\r\n");
+    ASSERT_TRUE(fs::exists(home() / "VX.SWP"));
+    EXPECT_NE(screen1_text().find("scenario 3: in the editor"), std::string::npos) << screen1_text();
+    // The planner's edit, then the dispatcher: it restores the session and
+    // hands back to the session program, which checks the edited file.
+    write_file(data() / "P0001-03.DTA", "1,4,1,4,0,250 ; more boards\r\n1,4,5,4,0,120\r\n");
+    r = run("VX-MENU", "");
+    EXPECT_NE(r.out.find("VX-STR: handoff_code=0 handoff_arg=0 return_flag=1 session_mode=1\n"), std::string::npos)
+        << r.out;
+    EXPECT_FALSE(fs::exists(home() / "VX.SWP"));
+    EXPECT_NE(screen1_text().find("\x08scenario 3: P0001-03.DTA edited: 2 data records read well\x08"),
+              std::string::npos)
+        << screen1_text();
+    EXPECT_NE(screen1_text().find(" \x10 3"), std::string::npos) << "the chosen scenario is still 3";
+}
+
+TEST_F(SessionEndToEnd, AltEOnAScenarioWithoutAFileWritesOneForTheEditor) {
+    write_file(data() / "P0001.SSS", "1,4,\"P0001.DBS\",\"P0001-01\",\"P0001-04\"\r\n");
+    const auto r = run("VX-MENU", "ALT-1 ALT-E");
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(read_file(data() / "P0001-04.DTA"),
+              "; scenario 4 of plan 1: data records applied over the master plan P0001-01\r\n"
+              "; flag,kind,key,...   as in the DATA section of P0001.DBS\r\n");
+    EXPECT_EQ(read_file(dir() / "CONTINUE.BAT"), "EDIT C:\\VXDATA\\P0001-04.DTA\r\nVX-MENU\r\n");
+}
+
+TEST_F(SessionEndToEnd, WithoutAPlanTheSessionSaysSoAndAltZeroEndsTheSystem) {
+    fs::remove(data() / "VX-TBL");
+    const auto r = run("VX-MENU", "ALT-1 ALT-E ALT-0");
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_NE(r.out.find("VX-STR: handoff_code=99 handoff_arg=0 return_flag=0 session_mode=-1\n"), std::string::npos)
+        << r.out;
+    EXPECT_NE(screen1_text().find("no plan: the plan table offers none and there is no SESSION file"),
+              std::string::npos);
+    EXPECT_EQ(read_file(dir() / "CONTINUE.BAT"), CLOSING_BATCH);
+    EXPECT_FALSE(fs::exists(home() / "VX.SWP")) << "Alt-E does nothing without a plan";
+}
+
+// ── The utility program ───────────────────────────────────────────────────
+
+TEST_F(SessionEndToEnd, TheUtilityMenuGeneratesAScenarioOutsideASession) {
+    record_as("VX-GEN");
+    const auto r = run("VX-MENU", "\"2\" ALT-G", {"/0"});
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_NE(r.out.find("VX-UTL: handoff_code=0 handoff_arg=0 return_flag=0 session_mode=0\n"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("VX-GEN: handoff_code=4 handoff_arg=0 return_flag=0 session_mode=0\n"
+                         "model: plan=1 scenario=2 rows=6 columns=9"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(read_file(home() / "VX.DTA"), "1,4,1,2,0,4\r\n\x1A\r\n");
+    const std::string menu = read_file(home() / "VX.SCU");
+    EXPECT_NE(menu.find("   plan       1   P0001.DBS   WORKSHOP\r\n"), std::string::npos) << menu;
+    EXPECT_NE(menu.find("   scenario   2   P0001-02.DTA\r\n"), std::string::npos) << menu;
+}
+
+TEST_F(SessionEndToEnd, TheUtilityMenuEndsTheSystemWithTheClosingBatch) {
+    const auto r = run("VX-MENU", "ALT-4 ALT-0", {"/0"});
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(read_file(dir() / "CONTINUE.BAT"), CLOSING_BATCH);
+    EXPECT_NE(read_file(home() / "VX.SCU").find("   plan       4   P0004.DBS   REFINERY\r\n"), std::string::npos);
+    const auto shown = vx::test::screens(dir());
+    EXPECT_NE(vx::test::screen_block(shown.out, 1)
+                  .find("24|           DONE WITH  (V O R T A L I N E)   OPTIMIZED PLANNING ANALYSIS"),
+              std::string::npos)
+        << shown.out;
+}
+
+TEST_F(SessionEndToEnd, TheUtilityMenuEditsThroughTheReturnTripInUtilityMode) {
+    const auto first = run("VX-MENU", "\"3\" ALT-E", {"/0"});
+    ASSERT_EQ(first.exit_status, 0) << first.err;
+    EXPECT_EQ(read_file(dir() / "CONTINUE.BAT"), "EDIT C:\\VXDATA\\P0001-03.DTA\r\nVX-MENU /0\r\n");
+    record_as("VX-UTL");
+    const auto r = run("VX-MENU", "", {"/0"});
+    EXPECT_NE(r.out.find("VX-UTL: handoff_code=6 handoff_arg=8 return_flag=0 session_mode=0\n"
+                         "model: plan=1 scenario=3 "),
+              std::string::npos)
+        << r.out;
+}
+
+}  // namespace
