@@ -10,6 +10,7 @@
 #include "common/listfile.h"
 #include "common/numforms.h"
 #include "platform/files.h"
+#include "tablegen/generator.h"
 
 namespace vx {
 
@@ -171,7 +172,7 @@ private:
     std::string last_text_;
 };
 
-bool read_one_record(ItemCursor& in, DataRecord& r, std::string& error) {
+bool read_one_record(ItemCursor& in, PlanRecord& r, std::string& error) {
     r.line = in.line();
     if (!in.integer("flag", r.flag, error) || !in.integer("record kind", r.kind, error) ||
         !in.key("data key", r.key, error))
@@ -196,10 +197,10 @@ bool read_one_record(ItemCursor& in, DataRecord& r, std::string& error) {
     }
 }
 
-// The group and item numbers of a key, as the generator splits it.
-int group_of(double key) { return static_cast<int>(std::trunc(key / KEY_GROUP)); }
-double item_of(double key) { return key - group_of(key) * KEY_GROUP; }
-std::string text_of(double x) { return number_text(x, NumberKind::double_precision).substr(1); }
+// The group and item numbers of a key, as the generator splits it (the
+// readers above refuse a key whose group is beyond 16 bits).
+int group_of(double key) { return split_key(key).group; }
+double item_of(double key) { return split_key(key).item; }
 
 bool parse_key_word(const std::string& word, double& key) {
     Item item;
@@ -229,15 +230,14 @@ bool good_name(const std::string& name) {
 }  // namespace
 
 std::string key_column_name(double key) {
-    const int g = group_of(key);
-    const double t = item_of(key);
-    if (g == 0) return "#" + text_of(t);
-    return "@" + text_of(g) + " #" + text_of(t);
+    const KeySplit k = split_key(key);
+    return key_name_of(k.group, k.item);
 }
 
-std::string demand_row_name(double item) { return "demand#" + text_of(item); }
-std::string supply_row_name(double item) { return "supply#" + text_of(item); }
-std::string resource_row_name(double key) { return "r@" + text_of(group_of(key)) + " #" + text_of(item_of(key)); }
+std::string key_resource_row(double key) {
+    const KeySplit k = split_key(key);
+    return resource_row_name(k.group, k.item);
+}
 
 bool is_native_plan(std::string_view text) {
     for (const std::string& raw : text_lines(text)) {
@@ -248,7 +248,7 @@ bool is_native_plan(std::string_view text) {
     return false;
 }
 
-bool read_data_records(std::string_view text, int first_line, std::vector<DataRecord>& records, std::string& error) {
+bool read_data_records(std::string_view text, int first_line, std::vector<PlanRecord>& records, std::string& error) {
     std::vector<Item> items;
     const std::vector<std::string> lines = text_lines(text.substr(0, text.find('\x1A')));
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -257,7 +257,7 @@ bool read_data_records(std::string_view text, int first_line, std::vector<DataRe
     ItemCursor in(items);
     records.clear();
     while (!in.at_end()) {
-        DataRecord r;
+        PlanRecord r;
         if (!read_one_record(in, r, error)) return false;
         records.push_back(std::move(r));
     }
@@ -338,7 +338,7 @@ bool read_native_plan(std::string_view text, NativePlan& plan, std::string& erro
         } else if (word == "SUPPLY") {
             ok = add(plan.rows, supply_row_name(key), description, number);
         } else if (word == "RESOURCE") {
-            ok = add(plan.rows, resource_row_name(key), description, number);
+            ok = add(plan.rows, key_resource_row(key), description, number);
         } else if (word == "DATA") {
             data = true;
         } else {
@@ -376,7 +376,7 @@ bool read_native_plan(std::string_view text, NativePlan& plan, std::string& erro
     return check_record_names(plan, plan.records, error);
 }
 
-bool check_record_names(const NativePlan& plan, const std::vector<DataRecord>& records, std::string& error) {
+bool check_record_names(const NativePlan& plan, const std::vector<PlanRecord>& records, std::string& error) {
     std::set<std::string> rows, columns;
     for (const PlanName& n : plan.rows) rows.insert(n.name);
     for (const PlanName& n : plan.columns) columns.insert(n.name);
@@ -387,7 +387,7 @@ bool check_record_names(const NativePlan& plan, const std::vector<DataRecord>& r
     };
     std::string header_column;  // the key name in effect (a negative group keeps the last one)
     std::string last_column;    // the column name used last (transfer kinds of 0 or less)
-    for (const DataRecord& r : records) {
+    for (const PlanRecord& r : records) {
         if (group_of(r.key) >= 0) header_column = key_column_name(r.key);
         const double t = item_of(r.key);
         if (r.kind == RECORD_COLUMN_DATA) {
@@ -402,10 +402,10 @@ bool check_record_names(const NativePlan& plan, const std::vector<DataRecord>& r
             std::string column;
             if (r.code <= 0 || g2 < 0) column = last_column;
             else if (r.code == 1) column = key_column_name(r.second_key);
-            else column = g2 == 0 ? "#" + text_of(t) : "@" + text_of(g2) + " #" + text_of(t);
+            else column = key_name_of(static_cast<int16_t>(g2), t);
             if (!need(columns, column, "column", r.line)) return false;
             last_column = column;
-            if (r.code >= 2 && !need(rows, resource_row_name(r.second_key), "row", r.line)) return false;
+            if (r.code >= 2 && !need(rows, key_resource_row(r.second_key), "row", r.line)) return false;
         } else if (r.kind == RECORD_ROW_ENTRY) {
             if (!need(rows, r.row, "row", r.line)) return false;
             if (t != 0) {
@@ -423,7 +423,7 @@ std::string plan_objective_label(const NativePlan& plan) {
     return std::string(plan.maximize ? " max: " : " min: ") + name;
 }
 
-std::string data_record_line(const DataRecord& r, const std::string& objective, const std::string& objective_label) {
+std::string data_record_line(const PlanRecord& r, const std::string& objective, const std::string& objective_label) {
     const long flag = r.flag, kind = r.kind;
     switch (r.kind) {
         case RECORD_COLUMN_DATA:

@@ -35,19 +35,19 @@
 #include <string_view>
 #include <vector>
 
+#include "tablegen/generator.h"
+
 namespace vx {
 
 // The first line of a plan in this form.
 inline constexpr std::string_view NATIVE_PLAN_MAGIC = "VORTALINE PLAN";
-// The generator's record kinds and the largest data kind.
-inline constexpr long RECORD_COLUMN_DATA = 4;
-inline constexpr long RECORD_TRANSFER = 5;
-inline constexpr long RECORD_ROW_ENTRY = 6;
 // Names in all (rows and columns) that the name table holds.
 inline constexpr int PLAN_NAME_LIMIT = 800;
 
-// One data record as the generator reads it (Part of the generator's input).
-struct DataRecord {
+// One data record as the planner wrote it, to be written to VX.DTA as it
+// stands (the generator reads and normalises it; its record kinds are those
+// of tablegen/generator.h).
+struct PlanRecord {
     int line = 0;        // line of the file on which the record begins
     long flag = 1;       // 0 = remove, other = set
     long kind = 0;       // 4 column data, 5 transfer, 6 row entry; others are a header alone
@@ -73,7 +73,7 @@ struct NativePlan {
     bool maximize = true;               // OBJECTIVE ... MAX
     std::vector<PlanName> rows;         // objective row first, then in the file's order
     std::vector<PlanName> columns;      // in the file's order
-    std::vector<DataRecord> records;    // the master plan's records
+    std::vector<PlanRecord> records;    // the master plan's records
 };
 
 // True when the text is a plan in this form (its first line, remarks and
@@ -86,17 +86,15 @@ bool read_native_plan(std::string_view text, NativePlan& plan, std::string& erro
 
 // Reads the data records of a scenario file (or of a plan's DATA section,
 // from line `first_line` on). False with the line and the reason in `error`.
-bool read_data_records(std::string_view text, int first_line, std::vector<DataRecord>& records, std::string& error);
+bool read_data_records(std::string_view text, int first_line, std::vector<PlanRecord>& records, std::string& error);
 
 // Checks that every name the records refer to is one the plan names, as the
 // generator will look them up. False with the record's line and the name.
-bool check_record_names(const NativePlan& plan, const std::vector<DataRecord>& records, std::string& error);
+bool check_record_names(const NativePlan& plan, const std::vector<PlanRecord>& records, std::string& error);
 
-// The generator's names of a key, an item and a resource.
+// The generator's names of a key's column and of its resource row.
 std::string key_column_name(double key);       // "#t" or "@g #t"
-std::string demand_row_name(double item);      // "demand#t"
-std::string supply_row_name(double item);      // "supply#t"
-std::string resource_row_name(double key);     // "r@g #t"
+std::string key_resource_row(double key);      // "r@g #t"
 
 // The objective label for a plan's objective row: " max: " or " min: " and
 // the name padded to six characters.
@@ -104,6 +102,6 @@ std::string plan_objective_label(const NativePlan& plan);
 
 // The line of one record in VX.DTA (without its CR LF), with the objective
 // row, where the record names it, given the name `objective_label`.
-std::string data_record_line(const DataRecord& r, const std::string& objective, const std::string& objective_label);
+std::string data_record_line(const PlanRecord& r, const std::string& objective, const std::string& objective_label);
 
 }  // namespace vx

@@ -49,11 +49,11 @@ std::string plan_database_name();
 std::string scenario_data_name(int scenario);
 // The plan's entry of the plan table: its name and description lines
 // (empty when the plan table does not describe it).
-struct PlanEntry {
+struct PlanTableEntry {
     std::string name;
     std::vector<std::string> description;
 };
-PlanEntry plan_table_entry(int plan_number);
+PlanTableEntry plan_table_entry(int plan_number);
 // True when the plan table offers a plan menu to go back to.
 bool plan_menu_available();
 

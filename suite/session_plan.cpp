@@ -33,7 +33,7 @@ bool read_text(const std::string& dos_name, std::string& text, std::string& erro
 }
 
 // The plan database and, for a scenario of it, the scenario's records.
-bool read_scenario(NativePlan& plan, std::vector<DataRecord>& records, std::string& error) {
+bool read_scenario(NativePlan& plan, std::vector<PlanRecord>& records, std::string& error) {
     const std::string database = plan_database_name();
     std::string text;
     if (!read_text(database, text, error)) return false;
@@ -92,10 +92,10 @@ void set_objective(const NativePlan& plan, const std::string& label) {
     if (!plan.maximize && !odd) run.objective_mode = static_cast<int16_t>(run.objective_mode + 1);
 }
 
-void write_data_file(const NativePlan& plan, const std::vector<DataRecord>& records, const std::string& label) {
+void write_data_file(const NativePlan& plan, const std::vector<PlanRecord>& records, const std::string& label) {
     TextWriter out;
     out.create(run.home_path + std::string(FILE_DATA));
-    for (const DataRecord& r : records) out.write_line(data_record_line(r, plan.objective, label));
+    for (const PlanRecord& r : records) out.write_line(data_record_line(r, plan.objective, label));
     out.write_line("\x1A");
     out.close();
 }
@@ -112,7 +112,7 @@ std::string scenario_data_name(int scenario) {
 
 bool check_scenario(std::string& error, size_t& count) {
     NativePlan plan;
-    std::vector<DataRecord> records;
+    std::vector<PlanRecord> records;
     if (!read_scenario(plan, records, error)) return false;
     count = records.size();
     return true;
@@ -120,7 +120,7 @@ bool check_scenario(std::string& error, size_t& count) {
 
 bool prepare_scenario(std::string& error) {
     NativePlan plan;
-    std::vector<DataRecord> records;
+    std::vector<PlanRecord> records;
     if (!read_scenario(plan, records, error)) return false;
     const std::string label = plan_objective_label(plan);
     try {
@@ -135,8 +135,8 @@ bool prepare_scenario(std::string& error) {
     return true;
 }
 
-PlanEntry plan_table_entry(int plan_number) {
-    PlanEntry entry;
+PlanTableEntry plan_table_entry(int plan_number) {
+    PlanTableEntry entry;
     std::string text;
     std::string ignored;
     const std::string table = run.data_path + std::string(FILE_PLAN_TABLE);

@@ -70,7 +70,7 @@ std::vector<std::string> menu_text() {
     if (run.plan_number <= 0) {
         lines.push_back("   no plan: the plan table offers none");
     } else {
-        const PlanEntry entry = plan_table_entry(run.plan_number);
+        const PlanTableEntry entry = plan_table_entry(run.plan_number);
         lines.push_back("   plan       " + std::to_string(run.plan_number) + "   " + run.plan_db_file + "   " +
                         entry.name);
         lines.push_back("   scenario   " + std::to_string(run.scenario_number) + "   " +

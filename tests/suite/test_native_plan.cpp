@@ -10,7 +10,7 @@
 
 namespace {
 
-using vx::DataRecord;
+using vx::PlanRecord;
 using vx::NativePlan;
 
 struct KeyNameCase {
@@ -26,8 +26,8 @@ TEST(PlanNames, AreFormedFromKeysAsTheGeneratorFormsThem) {
         {"item 0 of group 1", vx::key_column_name(10000), "@1 #0"},
         {"demand row of an item", vx::demand_row_name(3), "demand#3"},
         {"supply row of an item", vx::supply_row_name(12), "supply#12"},
-        {"resource row of group 0 keeps the @ form", vx::resource_row_name(5), "r@0 #5"},
-        {"resource row of group 1", vx::resource_row_name(10009), "r@1 #9"},
+        {"resource row of group 0 keeps the @ form", vx::key_resource_row(5), "r@0 #5"},
+        {"resource row of group 1", vx::key_resource_row(10009), "r@1 #9"},
     };
     for (const KeyNameCase& c : cases) EXPECT_EQ(c.name, c.expected) << c.meaning;
 }
@@ -81,7 +81,7 @@ TEST(NativePlan, RecordLinesAreTheListFormWithTheObjectiveUnderItsLabel) {
     const std::string label = vx::plan_objective_label(plan);
     EXPECT_EQ(label, " max: PROFIT");
     std::vector<std::string> lines;
-    for (const DataRecord& r : plan.records) lines.push_back(vx::data_record_line(r, plan.objective, label));
+    for (const PlanRecord& r : plan.records) lines.push_back(vx::data_record_line(r, plan.objective, label));
     // Written out by hand: items separated by commas, numbers without the sign
     // position, texts in double quotes.
     EXPECT_EQ(lines, (std::vector<std::string>{
@@ -162,7 +162,7 @@ TEST(ScenarioRecords, AreCheckedAgainstThePlansNames) {
     NativePlan plan;
     std::string error;
     ASSERT_TRUE(vx::read_native_plan(SMALL_PLAN, plan, error)) << error;
-    std::vector<DataRecord> records;
+    std::vector<PlanRecord> records;
     ASSERT_TRUE(vx::read_data_records("; scenario\n1,4,1,2,0,3\n", 1, records, error)) << error;
     EXPECT_TRUE(vx::check_record_names(plan, records, error)) << error;
     ASSERT_TRUE(vx::read_data_records("\n1,6,1,3,\"LABOUR\",1,0,4\n", 1, records, error)) << error;
@@ -185,7 +185,7 @@ TEST(DemoPlans, TheWorkshopAndItsScenariosRead) {
     // Every data kind 1 to 9 is used, and transfers of both kinds.
     std::vector<bool> kinds(10, false);
     bool transfer_within = false, transfer_resource = false;
-    for (const DataRecord& r : plan.records) {
+    for (const PlanRecord& r : plan.records) {
         if (r.kind == vx::RECORD_COLUMN_DATA) kinds[static_cast<size_t>(r.code)] = true;
         if (r.kind == vx::RECORD_TRANSFER) (r.code == 1 ? transfer_within : transfer_resource) = true;
     }
@@ -193,7 +193,7 @@ TEST(DemoPlans, TheWorkshopAndItsScenariosRead) {
     EXPECT_TRUE(transfer_within);
     EXPECT_TRUE(transfer_resource);
     for (const char* scenario : {"P0001-02.DTA", "P0001-03.DTA"}) {
-        std::vector<DataRecord> records;
+        std::vector<PlanRecord> records;
         ASSERT_TRUE(vx::read_data_records(vx::test::read_file(dir + scenario), 1, records, error)) << error;
         EXPECT_TRUE(vx::check_record_names(plan, records, error)) << scenario << ": " << error;
         EXPECT_EQ(records.size(), 1u) << scenario;
