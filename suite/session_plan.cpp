@@ -1,12 +1,14 @@
 // A plan's scenario turned into the generator's input.
 //
 // The plan database data_path + Pnnnn.DBS is a plan in the system's own terms
-// (native_plan.h) or an MPS model. Scenario 1 is the master plan: its names go
+// (native_plan.h) or an MPS model (imported by plan_import.h, as `vx solve`
+// imports it). Scenario 1 is the master plan: its names go
 // into the run record and its records into VX.DTA. A later scenario s is the
 // file data_path + Pnnnn-ss.DTA of records applied over the master plan: the
 // run record gets the master plan's names and VX.DTA the scenario's records
 // only, since the generator merges them with the master plan's list and
 // matrix files itself.
+#include <algorithm>
 #include <string>
 
 #include "common/file_set.h"
@@ -16,6 +18,8 @@
 #include "dispatcher/dispatcher.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "suite/mps_reader.h"
+#include "suite/plan_import.h"
 #include "suite/session.h"
 
 namespace vx {
@@ -32,22 +36,84 @@ bool read_text(const std::string& dos_name, std::string& text, std::string& erro
     return true;
 }
 
-// The plan database and, for a scenario of it, the scenario's records.
-bool read_scenario(NativePlan& plan, std::vector<PlanRecord>& records, std::string& error) {
-    const std::string database = plan_database_name();
+// A scenario as the generator is to get it: the plan's names (the objective
+// row as the plan names it), the objective label, and the text of VX.DTA.
+struct ScenarioInput {
+    NativePlan names;
+    std::string label;
+    std::string data_text;
+    bool imported = false;  // an MPS model: its import gives the run record's names
+    PlanImport import;
+};
+
+std::string record_lines(const std::vector<PlanRecord>& records, const std::string& objective,
+                         const std::string& label) {
+    std::string text;
+    for (const PlanRecord& r : records) text += data_record_line(r, objective, label) + "\r\n";
+    return text + "\x1A\r\n";
+}
+
+// The names of an imported model as a plan names them, for the check of a
+// scenario's records: the key names of its columns, its rows' names in the
+// system, the objective under the model's own name.
+NativePlan imported_names(const PlanImport& import) {
+    NativePlan names;
+    names.objective = import.model.objective >= 0
+                          ? import.model.rows[static_cast<size_t>(import.model.objective)].name
+                          : import.objective_name;
+    names.maximize = import.maximize;
+    names.rows.push_back({names.objective, "objective"});
+    for (const PlanRow& r : import.rows) names.rows.push_back({r.name, ""});
+    for (const PlanColumn& c : import.columns) names.columns.push_back({c.key_name, ""});
+    return names;
+}
+
+bool read_database(const std::string& database, ScenarioInput& in, std::string& error) {
     std::string text;
     if (!read_text(database, text, error)) return false;
-    if (!is_native_plan(text)) {
-        error = database + ": not a plan in the system's own terms (its first line is not " +
-                std::string(NATIVE_PLAN_MAGIC) + ")";
+    if (is_native_plan(text)) {
+        if (!read_native_plan(text, in.names, error)) {
+            error = database + " " + error;
+            return false;
+        }
+        in.label = plan_objective_label(in.names);
+        in.data_text = record_lines(in.names.records, in.names.objective, in.label);
+        return true;
+    }
+    // Not in the system's own terms: an MPS model, imported as `vx solve` imports it.
+    MpsModel model;
+    MpsError mps_error;
+    if (!mps_read_bytes(text, database, model, mps_error)) {
+        error = mps_error.text() + " (neither a plan in the system's own terms, whose first line is " +
+                std::string(NATIVE_PLAN_MAGIC) + ", nor an MPS model)";
         return false;
     }
-    if (!read_native_plan(text, plan, error)) {
-        error = database + " " + error;
+    ImportSettings settings;
+    settings.objective_label = run.objective_label;
+    settings.objective_mode = run.objective_mode;
+    settings.service_capacity = run.service_capacity;
+    std::string reason;
+    if (!plan_import_translate(model, settings, in.import, reason)) {
+        error = database + ": " + reason;
         return false;
     }
+    in.imported = true;
+    in.names = imported_names(in.import);
+    in.label = in.import.objective_name;
+    in.data_text = plan_import_data_text(in.import);
+    return true;
+}
+
+// The plan database and, for a scenario of it, the scenario's records.
+bool read_scenario(ScenarioInput& in, std::string& error, size_t& count) {
+    if (!read_database(plan_database_name(), in, error)) return false;
+    // The records in VX.DTA: its lines but the end line.
+    const auto records_of = [](const std::string& text) {
+        const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+        return lines > 0 ? lines - 1 : 0;
+    };
     if (run.scenario_number <= 1) {
-        records = plan.records;
+        count = records_of(in.data_text);
         return true;
     }
     const std::string file = scenario_data_name(run.scenario_number);
@@ -56,11 +122,15 @@ bool read_scenario(NativePlan& plan, std::vector<PlanRecord>& records, std::stri
                 " (Alt-E writes one)";
         return false;
     }
+    std::string text;
+    std::vector<PlanRecord> records;
     if (!read_text(file, text, error)) return false;
-    if (!read_data_records(text, 1, records, error) || !check_record_names(plan, records, error)) {
+    if (!read_data_records(text, 1, records, error) || !check_record_names(in.names, records, error)) {
         error = file + " " + error;
         return false;
     }
+    in.data_text = record_lines(records, in.names.objective, in.label);
+    count = records_of(in.data_text);
     return true;
 }
 
@@ -81,23 +151,12 @@ void put_names(const NativePlan& plan, const std::string& label) {
     // Room in the matrix store for a slack or an artificial column of every row.
     run.col_capacity = run.row_count;
     run.names_carried = -1;
-}
-
-// The objective's sense: odd objective modes minimize, even ones maximize;
-// the method (MOD 4 of 2 or more: dual) stays as the environment chose it.
-void set_objective(const NativePlan& plan, const std::string& label) {
+    // The objective's sense: odd objective modes minimize, even ones maximize;
+    // the method (MOD 4 of 2 or more: dual) stays as the environment chose it.
     run.objective_label = label;
     const bool odd = (run.objective_mode & 1) != 0;
     if (plan.maximize && odd) run.objective_mode = static_cast<int16_t>(run.objective_mode - 1);
     if (!plan.maximize && !odd) run.objective_mode = static_cast<int16_t>(run.objective_mode + 1);
-}
-
-void write_data_file(const NativePlan& plan, const std::vector<PlanRecord>& records, const std::string& label) {
-    TextWriter out;
-    out.create(run.home_path + std::string(FILE_DATA));
-    for (const PlanRecord& r : records) out.write_line(data_record_line(r, plan.objective, label));
-    out.write_line("\x1A");
-    out.close();
 }
 
 }  // namespace
@@ -111,27 +170,30 @@ std::string scenario_data_name(int scenario) {
 }
 
 bool check_scenario(std::string& error, size_t& count) {
-    NativePlan plan;
-    std::vector<PlanRecord> records;
-    if (!read_scenario(plan, records, error)) return false;
-    count = records.size();
-    return true;
+    ScenarioInput in;
+    return read_scenario(in, error, count);
 }
 
 bool prepare_scenario(std::string& error) {
-    NativePlan plan;
-    std::vector<PlanRecord> records;
-    if (!read_scenario(plan, records, error)) return false;
-    const std::string label = plan_objective_label(plan);
+    ScenarioInput in;
+    size_t count = 0;
+    if (!read_scenario(in, error, count)) return false;
     try {
-        write_data_file(plan, records, label);
+        TextWriter out;
+        out.create(run.home_path + std::string(FILE_DATA));
+        out.write(in.data_text);
+        out.close();
     } catch (const RuntimeError& e) {
         error = run.home_path + std::string(FILE_DATA) + ": cannot be written (run-time error " +
                 std::to_string(e.number) + ")";
         return false;
     }
-    put_names(plan, label);
-    set_objective(plan, label);
+    if (in.imported) {
+        plan_import_to_run(in.import, run);
+        run.names_carried = -1;
+    } else {
+        put_names(in.names, in.label);
+    }
     return true;
 }
 
