@@ -30,7 +30,7 @@ protected:
     fs::path data() const { return home() / "VXDATA"; }
     // The recorder in place of `program`.
     void record_as(const std::string& program) {
-        fs::create_symlink(vx::test::bin_path("prog_handover_recorder"), dir() / program);
+        fs::create_symlink(vx::test::bin_path("prog_model_recorder"), dir() / program);
     }
     // A program of the build started in the installation as the command
     // processor starts it: headless, no sound, the keys scripted.
@@ -126,7 +126,7 @@ TEST_F(SessionEndToEnd, AScenarioThatCannotRunIsShownWithItsReasonAndTheSessionG
         {"a damaged plan", "ALT-1 ALT-1", "P0001.DBS", "VORTALINE PLAN\nOBJECTIVE P MAX\nCOLUMN 1\nDATA\n1,4\n",
          "C:\\VXDATA\\P0001.DBS line 5: the record ends before its data key"},
         {"a plan that is neither form", "ALT-1 ALT-1", "P0001.DBS", "\x01\x02 random bytes\n",
-         "C:\\VXDATA\\P0001.DBS: not a plan in the system's own terms (its first line is not VORTALINE PLAN)"},
+         "(neither a plan in the system's own terms, whose first line is VORTALINE PLAN, nor an MPS model)"},
     };
     for (const RefusedCase& c : cases) {
         ASSERT_TRUE(vx::test::install(dir()));
@@ -135,7 +135,7 @@ TEST_F(SessionEndToEnd, AScenarioThatCannotRunIsShownWithItsReasonAndTheSessionG
         if (c.file != nullptr) write_file(data() / c.file, c.text);
         const auto r = run("VX-MENU", c.keys);
         EXPECT_EQ(r.exit_status, 0) << c.meaning << r.err;
-        EXPECT_NE(screen1_text().find("\x08" + std::string(c.message) + "\x08"), std::string::npos)
+        EXPECT_NE(screen1_text().find(std::string(c.message) + "\x08"), std::string::npos)
             << c.meaning << "\n" << screen1_text();
         EXPECT_FALSE(fs::exists(home() / "VX.DTA")) << c.meaning;
         EXPECT_EQ(read_file(dir() / "CONTINUE.BAT"), CLOSING_BATCH) << c.meaning << ": the session went on to Alt-0";

@@ -1,8 +1,9 @@
 // VX-GEN end to end: started headless through a hand-off in a temporary
 // installation, as the session program starts it, with the scenario's names
 // in the run record and its records in VX.DTA. The optimizer's place is
-// taken by prog_gen_receiver, copied into the installation as VX-OPT; the
-// suite's stand-ins VX-STR and VX-UTL print the codes they received. What a
+// taken by prog_gen_receiver, copied into the installation as VX-OPT; in
+// place of VX-STR and VX-UTL, prog_handover_recorder prints the codes they
+// received. What a
 // run leaves is read from the files, from the store (opened again here, as
 // the optimizer opens it) and from the saved screens (`vx screens`).
 #include <gtest/gtest.h>
@@ -36,6 +37,11 @@ protected:
         installed_ = test::install(dir_, {}, &install_output_);
         if (installed_) {
             fs::copy_file(test::bin_path("prog_gen_receiver"), dir_ / "VX-OPT", fs::copy_options::overwrite_existing);
+            // The session and utility programs only record the hand-over, so
+            // that the screens stay as the generator left them.
+            for (const char* program : {"VX-STR", "VX-UTL"})
+                fs::copy_file(test::bin_path("prog_handover_recorder"), dir_ / program,
+                              fs::copy_options::overwrite_existing);
         }
     }
     static void TearDownTestSuite() { fs::remove_all(dir_); }
