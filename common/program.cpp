@@ -16,15 +16,42 @@ namespace vx {
 namespace {
 
 ErrorTrap g_trap = nullptr;
+bool g_in_trap = false;  // the trap runs: a run-time error now does not go round again
 
 [[noreturn]] void fail_hard(const std::string& message) {
-    run_shutdown_hooks();
+    finish_shutdown_hooks();
     close_all_files();
     std::fprintf(stderr, "%s: %s\n", program_name().c_str(), message.c_str());
     std::exit(1);
 }
 
+// A run-time error that reached the program's frame: to the trap, once; a
+// trap that returns ends the program with exit status 1 and no message.
+[[noreturn]] void take_runtime_error(const RuntimeError& e) {
+    if (g_trap == nullptr || g_in_trap) fail_hard(describe_error(e.number, e.detail));
+    g_in_trap = true;
+    try {
+        g_trap(e.number);
+    } catch (const RuntimeError& again) {
+        fail_hard(describe_error(e.number, e.detail) + "; the error trap failed with " +
+                  describe_error(again.number, again.detail));
+    }
+    end_program(1);
+}
+
 }  // namespace
+
+void finish_shutdown_hooks() {
+    for (;;) {
+        try {
+            run_shutdown_hooks();
+            return;
+        } catch (const RuntimeError& e) {
+            // The hook that failed is gone from the list; the others still run.
+            std::fprintf(stderr, "%s: %s\n", program_name().c_str(), describe_error(e.number, e.detail).c_str());
+        }
+    }
+}
 
 std::string describe_error(int number, const std::string& detail) {
     std::string text = "run-time error " + std::to_string(number);
@@ -45,14 +72,7 @@ int run_program(std::string_view name, int argc, char** argv, void (*steps)()) {
         // the reason.
         fail_hard(std::string("internal error: ") + e.what());
     } catch (const RuntimeError& e) {
-        if (g_trap == nullptr) fail_hard(describe_error(e.number, e.detail));
-        try {
-            g_trap(e.number);
-        } catch (const RuntimeError& again) {
-            fail_hard(describe_error(e.number, e.detail) + "; the error trap failed with " +
-                      describe_error(again.number, again.detail));
-        }
-        end_program(1);  // a trap that returns ends the program without a message
+        take_runtime_error(e);
     }
     end_program(0);
 }
@@ -70,7 +90,13 @@ void start_program(std::string_view name) {
 }
 
 void end_program(int exit_status) {
-    run_shutdown_hooks();
+    // A hook that fails (the screen state cannot be saved) is a run-time
+    // error of the program: never a normal end.
+    try {
+        run_shutdown_hooks();
+    } catch (const RuntimeError& e) {
+        take_runtime_error(e);
+    }
     close_all_files();
     std::fflush(stdout);
     std::exit(exit_status);

@@ -14,7 +14,9 @@
 // run-time error raised while the trap itself runs (its hand-over could not
 // start the next program) does not go round again: the terminal is restored,
 // the message goes to standard error with the program's name, and the program
-// exits with status 1.
+// exits with status 1. The same holds for a shutdown hook that fails when the
+// program hands over or ends (the screen state cannot be saved): that is a
+// run-time error of the program, never lost and never an exit status of 0.
 #pragma once
 
 #include <string>
@@ -38,8 +40,14 @@ void set_error_trap(ErrorTrap trap);
 // started is run-time error 53 of the program that asked for it.
 [[noreturn]] void start_program(std::string_view name);
 
-// Ends the program normally (back to the command processor).
+// Ends the program normally (back to the command processor). A shutdown hook
+// that raises a run-time error (the screen state cannot be saved) turns the
+// end into that error: the trap takes it, or standard error and status 1.
 [[noreturn]] void end_program(int exit_status = 0);
+
+// Runs every shutdown hook that is left; a hook's run-time error goes to
+// standard error and the others still run (the last ways out of a program).
+void finish_shutdown_hooks();
 
 // The text of run-time error `number` with what failed, as standard error
 // shows it ("run-time error 53 (NOSUCH.TXT: ...)").

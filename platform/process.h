@@ -36,7 +36,9 @@ inline constexpr const char* HANDOFF_VARIABLE = "VX_HANDOFF";
 // VX_HANDOFF and replaces the process. Returns false, with no hand-off file
 // left behind and VX_HANDOFF dropped, when the program cannot be started; the
 // hooks have not run then unless the exec itself failed. A hand-off file that
-// cannot be written raises its run-time error (nothing of it stays behind).
+// cannot be written raises its run-time error (nothing of it stays behind);
+// so does a shutdown hook that fails, before anything is written (the hooks
+// after it stay for the program's way out).
 bool exec_with_handoff(std::string_view name, std::string_view handoff_name,
                        const std::function<std::vector<uint8_t>()>& record);
 

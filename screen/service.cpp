@@ -280,7 +280,14 @@ void service_start() {
 
 void service_stop(bool save) {
     Service& s = svc();
-    if (s.started && save) service_save_state();
+    if (s.started && save) {
+        try {
+            service_save_state();
+        } catch (const RuntimeError&) {
+            service_stop(false);  // absent all the same; the error is the caller's
+            throw;
+        }
+    }
     s.loaded = false;
     s.started = false;
     s.drive = 0;
@@ -300,16 +307,12 @@ bool service_save_state() {
     if (!svc().started) return false;
     capture_live_fields();
     const std::vector<uint8_t> bytes = encode_service_state(svc().state);
-    try {
-        BinaryFile file;
-        file.open(drive_file(SCREEN_STATE_FILE_NAME), true);
-        file.write_at(0, bytes);
-        file.truncate(bytes.size());
-        file.close();
-        return true;
-    } catch (const RuntimeError&) {
-        return false;
-    }
+    BinaryFile file;
+    file.open(drive_file(SCREEN_STATE_FILE_NAME), true);
+    file.write_at(0, bytes);
+    file.truncate(bytes.size());
+    file.close();
+    return true;
 }
 
 void service_pass_text(const char* chars) { svc().text = chars; }

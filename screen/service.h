@@ -65,7 +65,10 @@ void service_stop(bool save);
 bool service_started();
 int service_drive();
 
-// Writes the state to VXSCREEN.DAT on the service drive. False when it cannot.
+// Writes the state to VXSCREEN.DAT on the service drive; false when the
+// service is not started. A state that cannot be written raises the run-time
+// error of the write (61 disk full, 75 a directory or a device in its place,
+// 57 an I/O error): the state is never lost without a word.
 bool service_save_state();
 
 // The far address of the caller's text: on this host the characters travel as

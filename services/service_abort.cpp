@@ -59,7 +59,7 @@ std::string plain_message(std::string_view message) {
 }
 
 [[noreturn]] void stop_without_handover(const std::string& reason) {
-    run_shutdown_hooks();  // the terminal first, so that the lines below stay readable
+    finish_shutdown_hooks();  // the terminal first, so that the lines below stay readable
     close_all_files();
     std::fprintf(stderr, "%s: %s\n", program_name().c_str(), plain_message(g_abort_message).c_str());
     std::fprintf(stderr, "%s: %s\n", program_name().c_str(), reason.c_str());
