@@ -80,6 +80,8 @@ int vx_dump(const Args& args) {
     if (ends_with(base, ".MAT")) return dump_matrix_file(bytes, options, std::cout);
     if (base == "VX-ENV.CON") return dump_environment_file(bytes, std::cout);
     if (base == "#TUNE") return dump_tune_file(bytes, std::cout);
+    if (base == "VX.MTC") return dump_plan_matrix_file(bytes, true, std::cout);
+    if (ends_with(base, ".MT") || ends_with(base, ".MT$")) return dump_plan_matrix_file(bytes, false, std::cout);
     std::cerr << "vx dump: " << args[0] << " is no file that vx dump knows\n";
     return 1;
 }

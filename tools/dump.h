@@ -23,5 +23,7 @@ int dump_service_image(const std::vector<uint8_t>& bytes, std::ostream& out);
 int dump_matrix_file(const std::vector<uint8_t>& bytes, const Args& options, std::ostream& out);
 int dump_environment_file(const std::vector<uint8_t>& bytes, std::ostream& out);
 int dump_tune_file(const std::vector<uint8_t>& bytes, std::ostream& out);
+// A plan matrix file (.MT, or .MT$ while it is written) or, with `active`, VX.MTC.
+int dump_plan_matrix_file(const std::vector<uint8_t>& bytes, bool active, std::ostream& out);
 
 }  // namespace vx
