@@ -9,6 +9,7 @@
 #include "common/runstate.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/interrupt.h"
 #include "platform/process.h"
 
 namespace vx {
@@ -63,6 +64,7 @@ void set_error_trap(ErrorTrap trap) { g_trap = trap; }
 
 int run_program(std::string_view name, int argc, char** argv, void (*steps)()) {
     set_program_identity(name, argc, argv);
+    interrupts_start();
     receive_handoff();
     try {
         steps();

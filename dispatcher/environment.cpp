@@ -42,6 +42,14 @@ void read_environment() {
     }
     RecordFile file;
     file.open_read(FILE_ENVIRONMENT, ENV_RECORD_LENGTH);
+    // A file that does not hold the whole of records 50 to 55 is damaged:
+    // the records it lacks would read as zeros (black on black, no paths),
+    // so it goes the way of a wrong identification.
+    if (file.size() < uint64_t{ENV_RECORD_COUNT} * ENV_RECORD_LENGTH) {
+        file.close();
+        run.status = 1;
+        return;
+    }
     std::array<EnvRecord, 6> records{};
     for (int n = ENV_ID_RECORD; n <= ENV_SYSTEM_RECORD; ++n)
         file.read_record(n, records[static_cast<size_t>(n - ENV_ID_RECORD)]);

@@ -10,6 +10,7 @@
 #include "dispatcher/texts.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/interrupt.h"
 #include "platform/keyboard.h"
 #include "platform/speaker.h"
 #include "screen/screen.h"
@@ -116,6 +117,9 @@ void menu_key_loop() {
 
 void run_plan_menu() {
     keyboard_start();
+    // An interrupt in the menu is the end of the input: the session ends as
+    // with Alt-0 (CONTINUE.BAT written, VX.ATB deleted).
+    take_interrupts(true);
     if (!file_present(run.data_path + std::string(FILE_PLAN_TABLE))) hand_over_without_plan_table();
     screen_write_status(ONE, TITLE_COLUMN, pad_cut(PLAN_TABLE_NOTICE, 64));
     if (read_plan_table() == 0) hand_over_without_plan_table();

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/interrupt.h"
 #include "platform/keyboard.h"
 #include "platform/keyboard_decode.h"
 #include "platform/keyscript.h"
@@ -184,6 +185,19 @@ void keys_unread_first(const std::vector<Key>& keys) {
 
 namespace {
 
+Key end_of_input() {
+    Key key;
+    key.end_of_input = true;
+    return key;
+}
+
+// An interrupt (interrupt.h) ends a program that does not take interrupts
+// here; in one that does, input is at its end while it is pending.
+bool interrupted() {
+    end_if_interrupted();
+    return interrupt_pending() != 0;
+}
+
 // A key given back earlier, if one waits: it comes before any other.
 bool take_returned(Key& key) {
     KeyboardState& s = kb();
@@ -198,6 +212,7 @@ bool take_returned(Key& key) {
 bool key_poll(Key& key) {
     keyboard_start();
     KeyboardState& s = kb();
+    if (interrupted()) return false;
     if (take_returned(key)) return true;
     switch (s.source) {
     case Source::script:
@@ -219,6 +234,7 @@ Key key_wait() {
     keyboard_start();
     KeyboardState& s = kb();
     Key key;
+    if (interrupted()) return end_of_input();
     if (take_returned(key)) return key;
     switch (s.source) {
     case Source::script:
@@ -228,14 +244,13 @@ Key key_wait() {
         while (!s.input_ended || !s.pending.empty()) {
             follow_window();
             if (terminal_key(key, WAIT_SLICE_MS)) return key;
+            if (interrupted()) break;  // the signal woke the wait
         }
         break;
     case Source::none:
         break;
     }
-    key = Key{};
-    key.end_of_input = true;
-    return key;
+    return end_of_input();
 }
 
 int shift_state() { return 0; }

@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,6 +19,7 @@
 #include "platform/dos_path.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/interrupt.h"
 
 extern char** environ;
 
@@ -103,6 +105,58 @@ void exec_found(const fs::path& program, std::string_view name) {
 
 namespace {
 
+volatile sig_atomic_t g_waited_program = 0;
+
+void pass_on_to_program(int sig) {
+    if (g_waited_program > 0) ::kill(static_cast<pid_t>(g_waited_program), sig);
+}
+
+// The command processor while a program of the suite runs, as a shell waits
+// for one: Ctrl-C and Ctrl-\ from the terminal reach the program (the
+// terminal sends them to both) and are ignored here, so that the session
+// goes on when the program has dealt with them; SIGTERM and SIGHUP sent to
+// the command processor are passed on to the program. The program starts
+// with these signals at their defaults, unless the command processor was
+// itself started with them ignored.
+class WaitingForProgram {
+public:
+    WaitingForProgram() {
+        ::posix_spawnattr_init(&attributes_);
+        sigset_t defaults;
+        ::sigemptyset(&defaults);
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigemptyset(&ignore.sa_mask);
+        struct sigaction pass {};
+        pass.sa_handler = pass_on_to_program;
+        ::sigemptyset(&pass.sa_mask);
+        pass.sa_flags = SA_RESTART;
+        for (size_t i = 0; i < SIGNALS; ++i) {
+            ::sigaction(SIGNAL[i], nullptr, &previous_[i]);
+            if (!(previous_[i].sa_flags & SA_SIGINFO) && previous_[i].sa_handler == SIG_IGN) continue;
+            ::sigaddset(&defaults, SIGNAL[i]);
+            ::sigaction(SIGNAL[i], i < 2 ? &ignore : &pass, nullptr);
+        }
+        ::posix_spawnattr_setsigdefault(&attributes_, &defaults);
+        ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF);
+    }
+    ~WaitingForProgram() {
+        g_waited_program = 0;
+        for (size_t i = 0; i < SIGNALS; ++i) ::sigaction(SIGNAL[i], &previous_[i], nullptr);
+        ::posix_spawnattr_destroy(&attributes_);
+    }
+    WaitingForProgram(const WaitingForProgram&) = delete;
+    WaitingForProgram& operator=(const WaitingForProgram&) = delete;
+    const posix_spawnattr_t* attributes() const { return &attributes_; }
+    void started(pid_t pid) { g_waited_program = pid; }
+
+private:
+    static constexpr size_t SIGNALS = 4;
+    static constexpr int SIGNAL[SIGNALS] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};  // ignored, ignored, passed on
+    struct sigaction previous_[SIGNALS] {};
+    posix_spawnattr_t attributes_{};
+};
+
 // Starts `words` (the program's name first) and waits for it to end. With
 // `search`, the program is looked up on PATH as a shell would, but no shell
 // ever sees the words.
@@ -111,13 +165,15 @@ bool spawn_and_wait(const fs::path& program, std::vector<std::string> words, boo
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
     std::fflush(nullptr);
+    WaitingForProgram waiting;
     pid_t pid = 0;
-    const int err = search ? ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ)
-                           : ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+    const int err = search ? ::posix_spawnp(&pid, program.c_str(), nullptr, waiting.attributes(), argv.data(), environ)
+                           : ::posix_spawn(&pid, program.c_str(), nullptr, waiting.attributes(), argv.data(), environ);
     if (err != 0) {
         error = "cannot start " + words.front() + ": " + std::strerror(err);
         return false;
     }
+    waiting.started(pid);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -156,6 +212,7 @@ bool exec_with_handoff(std::string_view name, std::string_view handoff_name,
     const fs::path program = find_program(name);
     if (program.empty()) return false;
     const fs::path file = fs::absolute(host_path(handoff_name));
+    hand_on_interrupt();
     run_shutdown_hooks();
     close_all_files();
     {

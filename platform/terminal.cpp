@@ -84,7 +84,9 @@ void restore_from_signal() {
     if (t.have_saved) ::tcsetattr(IN, TCSANOW, &t.saved_modes);
 }
 
-constexpr int FATAL_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Ctrl-C, SIGTERM and SIGHUP are interrupts (interrupt.h): the program takes
+// them at a safe place, or at once through terminal_restore_from_signal.
+constexpr int FATAL_SIGNALS[] = {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 struct sigaction previous_actions[sizeof FATAL_SIGNALS / sizeof FATAL_SIGNALS[0]];
 struct sigaction previous_tstp;
 struct sigaction previous_winch;
@@ -249,6 +251,8 @@ void terminal_close() {
 }
 
 bool terminal_take_resize() { return resized.exchange(false); }
+
+void terminal_restore_from_signal() { restore_from_signal(); }
 
 int terminal_read_byte(uint8_t& byte, int timeout_ms) {
     if (t.input_ended) return -1;

@@ -11,7 +11,8 @@
 //   closed --terminal_open--> open (raw input, signal handlers)
 //   open --terminal_draw--> drawn (cursor under our control)
 //   open/drawn --terminal_close--> closed (modes restored, cursor shown)
-//   any --fatal signal--> modes restored, signal raised again
+//   any --fatal signal--> modes restored, signal raised again (Ctrl-C,
+//         SIGTERM and SIGHUP are interrupts instead: platform/interrupt.h)
 #pragma once
 
 #include <cstdint>
@@ -48,6 +49,9 @@ bool terminal_take_resize();
 // Reads one byte of input, waiting at most `timeout_ms` (0 = do not wait).
 // Returns 1 with a byte, 0 when none came in time, -1 at the end of input.
 int terminal_read_byte(uint8_t& byte, int timeout_ms);
+
+// Gives the terminal back from inside a signal handler (async-signal-safe).
+void terminal_restore_from_signal();
 
 // Rings the terminal bell.
 void terminal_bell();

@@ -10,6 +10,7 @@
 
 #include "common/program.h"
 #include "common/runstate.h"
+#include "platform/interrupt.h"
 #include "platform/keyboard.h"
 #include "platform/timer.h"
 #include "screen/screen.h"
@@ -92,8 +93,10 @@ void start_services() {
     service_bind(run.home_drive, result);
     if (result > 0) end_program(1);
 
-    // 2. From here on every run-time error ends in the SYSTEM ERROR box.
+    // 2. From here on every run-time error ends in the SYSTEM ERROR box;
+    // an interrupt (Ctrl-C, SIGTERM) waits for the next check point.
     set_error_trap(service_error_trap);
+    take_interrupts(true);
 
     // 3. The tune file of the previous program is closed.
     if (run.tune_state > 0) run.tune_state = 0;
@@ -144,6 +147,11 @@ void check_point() {
         }
     }
     keys_unread_first(kept);
+    // An interrupt is the operator's abort, as F10 is.
+    if (interrupt_pending() != 0) {
+        clear_interrupt();
+        abort_run(OPERATOR_ABORT_MESSAGE);
+    }
     if (g_timer_running) {
         const double now = monotonic_seconds();
         if (now - g_last_second >= 1.0) {

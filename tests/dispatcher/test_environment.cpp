@@ -218,6 +218,29 @@ TEST_F(ReadEnvironment, AWrongOrMissingIdentificationFails) {
     EXPECT_FALSE(std::filesystem::exists(dir_.path() / "VX-ENV.CON")) << "a missing file is not created";
 }
 
+TEST_F(ReadEnvironment, AFileCutShortOfRecord55IsDamaged) {
+    start(false);
+    const std::string whole = build_environment(EnvFile{});
+    ASSERT_EQ(whole.size(), 55u * 64);
+    // Cut after record 50 (the identification is there), after 54, one byte
+    // short of the end: each is refused; the whole file, and one with more
+    // records after 55, are read.
+    const std::pair<size_t, int> cases[] = {
+        {50 * 64, 1}, {51 * 64 + 10, 1}, {54 * 64, 1}, {55 * 64 - 1, 1}, {55 * 64, 0}, {0, 0}};
+    for (const auto& [length, status] : cases) {
+        SCOPED_TRACE(length);
+        const std::string bytes = length == 0 ? whole + std::string(64, ' ') : whole.substr(0, length);
+        vx::test::write_file(dir_.path() / "VX-ENV.CON", bytes);
+        vx::run.status = 5;
+        vx::read_environment();
+        EXPECT_EQ(vx::run.status, status);
+        if (status == 1) {
+            EXPECT_EQ(vx::run.data_path, "") << "nothing of a damaged file is taken";
+        }
+        vx::run.data_path.clear();
+    }
+}
+
 TEST_F(ReadEnvironment, ASecondStartKeepsTheNameTableMarkers) {
     start(false);
     write_env(EnvFile{});

@@ -14,6 +14,7 @@
 #include "tests/support/child.h"
 #include "tests/support/files.h"
 #include "tests/support/install.h"
+#include "tests/support/terminal_pane.h"
 
 namespace fs = std::filesystem;
 
@@ -21,75 +22,31 @@ namespace {
 
 using std::filesystem::path;
 
-const char* TMUX = "/usr/bin/tmux";
+using vx::test::shell_quoted;
+using vx::test::TerminalPane;
 
-std::string shell_quoted(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-std::string command_output(const std::string& command) {
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buf[4096];
-        size_t n = 0;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        ::pclose(p);
-    }
-    return out;
-}
-
-// One tmux server of its own per test, with one 80 x 25 pane.
+// One tmux pane of its own per test, 80 x 25.
 class MenuInTerminal : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (::access(TMUX, X_OK) != 0) GTEST_SKIP() << "tmux is not installed";
-        socket_ = "vxmenu-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++);
+        if (!TerminalPane::available()) GTEST_SKIP() << "tmux is not installed";
         ASSERT_TRUE(vx::test::install(dir()));
-    }
-    void TearDown() override {
-        if (!socket_.empty()) tmux("kill-server 2>/dev/null");
-    }
-    std::string tmux(const std::string& args) {
-        return command_output(std::string(TMUX) + " -L " + socket_ + " " + args);
     }
     // Starts VX-MENU (with `args`) in the installation; the pane stays after it ends.
     void start(const std::string& args = "") {
         const std::string cmd = "cd " + shell_quoted(dir().string()) + " && VX_DRIVE_C=" +
                                 shell_quoted((dir() / "C").string()) + " VX_SOUND=off VX_DISPLAY=terminal TERM=xterm-256color env -u VX_KEYS -u VX_HANDOFF " +
                                 shell_quoted(vx::test::bin_path("VX-MENU")) + " " + args + "; echo '<ended>'; sleep 60";
-        tmux("-f /dev/null new-session -d -x 80 -y 25 " + shell_quoted(cmd));
-        tmux("set-option -g remain-on-exit on");
+        pane_.start(cmd);
     }
-    void keys(const std::string& k) { tmux("send-keys " + k); }
-    std::vector<std::string> rows() {
-        std::vector<std::string> lines;
-        std::istringstream in(tmux("capture-pane -p"));
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        lines.resize(25);
-        return lines;
-    }
-    // Waits (at most 15 seconds) until the pane's rows satisfy `done`; the rows then.
+    void keys(const std::string& k) { pane_.keys(k); }
+    std::vector<std::string> rows() { return pane_.rows(); }
     template <class Done>
     std::vector<std::string> wait_until(Done done) {
-        std::vector<std::string> now;
-        for (int i = 0; i < 300; ++i) {
-            now = rows();
-            if (done(now)) return now;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return now;
+        return pane_.wait_until(done);
     }
     // Waits until the pane shows `text`.
-    std::vector<std::string> wait_for(const std::string& text) {
-        return wait_until([&](const std::vector<std::string>& now) {
-            for (const std::string& r : now) {
-                if (r.find(text) != std::string::npos) return true;
-            }
-            return false;
-        });
-    }
+    std::vector<std::string> wait_for(const std::string& text) { return pane_.wait_for(text); }
     // Waits until the pane shows `text` and its frame line (row 25) reads
     // `frame`: a screen is drawn before its frame line is written.
     std::vector<std::string> wait_for(const std::string& text, const std::string& frame) {
@@ -103,16 +60,11 @@ protected:
             return false;
         });
     }
-    static std::string joined(const std::vector<std::string>& rows) {
-        std::string out;
-        for (size_t i = 0; i < rows.size(); ++i) out += std::to_string(i + 1) + "|" + rows[i] + "\n";
-        return out;
-    }
+    static std::string joined(const std::vector<std::string>& rows) { return TerminalPane::joined(rows); }
     path dir() const { return tmp_.path() / "inst"; }
 
     vx::test::TempDir tmp_;
-    std::string socket_;
-    static inline int counter_ = 0;
+    TerminalPane pane_;
 };
 
 std::string rtrim(std::string s) {
@@ -142,7 +94,7 @@ TEST_F(MenuInTerminal, FatalMessagesStandAloneOnTheFirstLine) {
     };
     for (const FatalCase& c : cases) {
         SCOPED_TRACE(c.meaning);
-        tmux("kill-server 2>/dev/null");
+        pane_.stop();
         fs::remove_all(dir());
         ASSERT_TRUE(vx::test::install(dir()));
         c.damage(dir());

@@ -1,0 +1,77 @@
+// Ctrl-C typed in a real terminal (a tmux pane): in the plan menu it ends the
+// session as Alt-0 does, the launcher going on to its end; in a program that
+// waits for a key without taking interrupts it ends that program cleanly.
+// Either way the terminal's modes are given back as they were.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/child.h"
+#include "tests/support/files.h"
+#include "tests/support/install.h"
+#include "tests/support/terminal_pane.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace vx::test;
+
+class InterruptsInTerminal : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!TerminalPane::available()) GTEST_SKIP() << "tmux is not installed";
+        ASSERT_TRUE(install(dir()));
+    }
+    fs::path dir() const { return tmp_.path() / "inst"; }
+    // Runs `program` in the installation; the shell then says how it ended
+    // and whether the terminal's modes are those it had before.
+    void start(const std::string& program, const std::string& env = "") {
+        pane_.start("cd " + shell_quoted(dir().string()) + " && s=$(stty -g) && VX_DRIVE_C=" +
+                    shell_quoted((dir() / "C").string()) + " VX_SOUND=off VX_DISPLAY=terminal TERM=xterm-256color " +
+                    env + " env -u VX_KEYS -u VX_HANDOFF " + program +
+                    "; r=$?; [ \"$(stty -g)\" = \"$s\" ] && m=same || m=changed; echo \"<ended $r modes $m>\"; sleep 60");
+    }
+    TempDir tmp_;
+    TerminalPane pane_;
+};
+
+TEST_F(InterruptsInTerminal, CtrlCInThePlanMenuEndsTheSessionAsAltZero) {
+    start(shell_quoted((dir() / "vortaline").string()));
+    pane_.wait_for("..PLAN select:");
+    pane_.keys("C-c");
+    const auto r = pane_.wait_for("<ended");
+    const std::string all = TerminalPane::joined(r);
+    EXPECT_NE(all.find("<ended 0 modes same>"), std::string::npos) << all;
+    EXPECT_NE(all.find("(V O R T A L I N E)   OPTIMIZED PLANNING ANALYSIS"), std::string::npos) << all;
+    EXPECT_TRUE(fs::exists(dir() / "CONTINUE.BAT"));
+    EXPECT_FALSE(fs::exists(dir() / "C" / "VX.ATB")) << "the menu text is deleted as at Alt-0";
+}
+
+TEST_F(InterruptsInTerminal, CtrlCInAKeyWaitEndsAProgramThatDoesNotTakeIt) {
+    start(shell_quoted(bin_path("prog_interrupt_probe")) + " plain key print");
+    pane_.wait_for("PROBE: started plain");
+    pane_.keys("C-c");
+    const auto r = pane_.wait_for("<ended");
+    const std::string all = TerminalPane::joined(r);
+    EXPECT_NE(all.find("<ended 130 modes same>"), std::string::npos) << all;
+    EXPECT_NE(all.find("VX-TST: interrupted"), std::string::npos) << all;
+    EXPECT_EQ(all.find("PROBE: key"), std::string::npos) << "the program went on\n" << all;
+}
+
+TEST_F(InterruptsInTerminal, CtrlCUnderTheServicesIsTheAbortAndTheBoxWaitsForAKey) {
+    start(shell_quoted(bin_path("prog_interrupt_probe")) + " services key check print");
+    pane_.wait_for("PROBE: started services");
+    pane_.keys("C-c");
+    auto r = pane_.wait_for("Operator Request to ABORT");
+    std::string all = TerminalPane::joined(r);
+    ASSERT_NE(all.find("Hit any KEY to resume!!"), std::string::npos) << all;
+    pane_.keys("Enter");
+    r = pane_.wait_for("<ended");
+    all = TerminalPane::joined(r);
+    EXPECT_NE(all.find("<ended 0 modes same>"), std::string::npos) << all;
+    EXPECT_NE(all.find("VX-STR: handoff_code=0"), std::string::npos) << "back in the session program\n" << all;
+}
+
+}  // namespace

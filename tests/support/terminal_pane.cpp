@@ -1,0 +1,88 @@
+#include "tests/support/terminal_pane.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <sstream>
+#include <thread>
+
+namespace vx::test {
+
+namespace {
+
+const char* TMUX = "/usr/bin/tmux";
+
+std::string command_output(const std::string& command) {
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buf[4096];
+        size_t n = 0;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+int g_panes = 0;
+
+}  // namespace
+
+std::string shell_quoted(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+TerminalPane::TerminalPane() : socket_("vxpane-" + std::to_string(::getpid()) + "-" + std::to_string(g_panes++)) {}
+
+TerminalPane::~TerminalPane() { stop(); }
+
+void TerminalPane::stop() { tmux("kill-server 2>/dev/null"); }
+
+bool TerminalPane::available() { return ::access(TMUX, X_OK) == 0; }
+
+std::string TerminalPane::tmux(const std::string& args) {
+    return command_output(std::string(TMUX) + " -L " + socket_ + " " + args);
+}
+
+void TerminalPane::start(const std::string& command) {
+    tmux("-f /dev/null new-session -d -x 80 -y 25 " + shell_quoted(command));
+    tmux("set-option -g remain-on-exit on");
+}
+
+void TerminalPane::keys(const std::string& names) { tmux("send-keys " + names); }
+
+std::vector<std::string> TerminalPane::rows() {
+    std::vector<std::string> lines;
+    std::istringstream in(tmux("capture-pane -p"));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    lines.resize(25);
+    return lines;
+}
+
+std::vector<std::string> TerminalPane::wait_until(const std::function<bool(const std::vector<std::string>&)>& done) {
+    std::vector<std::string> now;
+    for (int i = 0; i < 300; ++i) {
+        now = rows();
+        if (done(now)) return now;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return now;
+}
+
+std::vector<std::string> TerminalPane::wait_for(const std::string& text) {
+    return wait_until([&](const std::vector<std::string>& now) {
+        for (const std::string& r : now)
+            if (r.find(text) != std::string::npos) return true;
+        return false;
+    });
+}
+
+std::string TerminalPane::joined(const std::vector<std::string>& rows) {
+    std::string out;
+    for (size_t i = 0; i < rows.size(); ++i) out += std::to_string(i + 1) + "|" + rows[i] + "\n";
+    return out;
+}
+
+}  // namespace vx::test
