@@ -68,10 +68,15 @@ TEST_F(InterruptsInTerminal, CtrlCUnderTheServicesIsTheAbortAndTheBoxWaitsForAKe
     std::string all = TerminalPane::joined(r);
     ASSERT_NE(all.find("Hit any KEY to resume!!"), std::string::npos) << all;
     pane_.keys("Enter");
+    // Back in the session program, which shows the abort; a Ctrl-C in its
+    // key wait ends it (it does not take interrupts itself).
+    r = pane_.wait_for("..SCENARIO select:");  // the prompt comes after the text
+    all = TerminalPane::joined(r);
+    ASSERT_NE(all.find("the run was aborted"), std::string::npos) << all;
+    pane_.keys("C-c");
     r = pane_.wait_for("<ended");
     all = TerminalPane::joined(r);
-    EXPECT_NE(all.find("<ended 0 modes same>"), std::string::npos) << all;
-    EXPECT_NE(all.find("VX-STR: handoff_code=0"), std::string::npos) << "back in the session program\n" << all;
+    EXPECT_NE(all.find("<ended 130 modes same>"), std::string::npos) << all;
 }
 
 }  // namespace
