@@ -28,9 +28,12 @@ protected:
     fs::path dir() const { return tmp_.path() / "inst"; }
     fs::path home() const { return dir() / "C"; }
     fs::path data() const { return home() / "VXDATA"; }
-    // The recorder in place of `program`.
+    // The recorders in place of `program`: of the codes and the model, of the codes alone.
     void record_as(const std::string& program) {
         fs::create_symlink(vx::test::bin_path("prog_model_recorder"), dir() / program);
+    }
+    void record_handover_as(const std::string& program) {
+        fs::create_symlink(vx::test::bin_path("prog_handover_recorder"), dir() / program);
     }
     // A program of the build started in the installation as the command
     // processor starts it: headless, no sound, the keys scripted.
@@ -228,6 +231,82 @@ TEST_F(SessionEndToEnd, TheUtilityMenuEditsThroughTheReturnTripInUtilityMode) {
                          "model: plan=1 scenario=3 "),
               std::string::npos)
         << r.out;
+}
+
+
+// ── The chain through the generator and the optimizer ─────────────────────
+//
+// One test for each row of the hand-off table whose sender is the generator
+// or the optimizer; the dispatcher's rows are the tests above (a new session
+// with and without a plan, the return trips in both modes, the utility
+// start).
+
+struct ChainCase {
+    const char* meaning;
+    const char* recorder;  // the program whose place the recorder takes, or nullptr
+    std::vector<std::string> args;
+    const char* keys;
+    const char* handed;    // the line of the program that received the hand-over
+    const char* shown;     // what the session's or the utility's screen then says, or nullptr
+};
+
+TEST_F(SessionEndToEnd, TheGeneratorAndTheOptimizerHandOverAsTheTableSays) {
+    const ChainCase cases[] = {
+        {"generator, normal end, session_mode 1: the optimizer", "VX-OPT", {}, "ALT-1 ALT-1",
+         "VX-OPT: handoff_code=4 handoff_arg=0 return_flag=0 session_mode=1\n", nullptr},
+        {"optimizer, normal end: VX-PS4", "VX-PS4", {}, "ALT-1 ALT-1",
+         "VX-PS4: handoff_code=4 handoff_arg=0 return_flag=0 session_mode=1\n", nullptr},
+        {"generator, normal end, session_mode 0: the utility program", nullptr, {"/0"}, "ALT-G",
+         "VX-UTL: handoff_code=4 handoff_arg=0 return_flag=0 session_mode=0\n",
+         "scenario 1: tableau of 6 equations and 9 variables generated (see.SCREEN 4)"},
+        {"generator abort in a session: VX-STR with return_flag 99", nullptr, {}, "ALT-1 ALT-2 ENTER",
+         "VX-STR: handoff_code=0 handoff_arg=0 return_flag=99 session_mode=1\n",
+         "scenario 2: the run was aborted (F9 shows its message)"},
+        {"generator abort from the utility menu: VX-UTL with code 6", nullptr, {"/0"}, "\"2\" ALT-G ENTER",
+         "VX-UTL: handoff_code=6 handoff_arg=0 return_flag=0 session_mode=0\n",
+         "scenario 2: the generation was aborted (F9 shows its message)"},
+    };
+    for (const ChainCase& c : cases) {
+        ASSERT_TRUE(vx::test::install(dir()));
+        for (const char* f : {"P0001.SSS", "P0001-01.ML", "P0001-01.MT", "P0001.SCN"}) fs::remove(data() / f);
+        if (c.recorder != nullptr) record_handover_as(c.recorder);
+        const auto r = run("VX-MENU", c.keys, c.args);
+        EXPECT_EQ(r.exit_status, 0) << c.meaning << r.err;
+        EXPECT_NE(r.out.find(c.handed), std::string::npos) << c.meaning << "\n" << r.out << r.err;
+        if (c.shown != nullptr) {
+            const std::string text = read_file(home() / (c.args.empty() ? "VX.SC1" : "VX.SCU"));
+            EXPECT_NE(text.find(std::string("\x08") + c.shown + "\x08"), std::string::npos) << c.meaning << text;
+        }
+        // An abort in a session is kept as the scenario's outcome (99), none
+        // from the utility menu.
+        const bool session_abort = c.args.empty() && std::string(c.handed).find("return_flag=99") != std::string::npos;
+        EXPECT_EQ(read_file(data() / "P0001.SCN"), session_abort ? "2,99,0,0\r\n\x1A\r\n" : "") << c.meaning;
+        if (c.recorder != nullptr) fs::remove(dir() / c.recorder);
+    }
+}
+
+// The workshop's scenarios optimized in one session. Their optima are worked
+// out by hand in the README: 3360 for the master plan, 3110 with boards at 4,
+// 3100 with 200 boards.
+TEST_F(SessionEndToEnd, TheWorkshopsScenariosAreOptimizedAndTheirOutcomesShown) {
+    fs::create_symlink(vx::test::bin_path("prog_ps4_handback"), dir() / "VX-PS4");
+    const auto r = run("VX-MENU", "ALT-1 ALT-1 ALT-2 ALT-3");
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    // Each run came back to the session from VX-PS4, with the code it set.
+    const std::string back = "VX-STR: handoff_code=4 handoff_arg=0 return_flag=0 session_mode=1\n";
+    size_t backs = 0;
+    for (size_t at = r.out.find(back); at != std::string::npos; at = r.out.find(back, at + 1)) ++backs;
+    EXPECT_EQ(backs, 3u) << r.out;
+    const std::string text = screen1_text();
+    const std::string results = read_file(data() / "P0001.SCN");
+    EXPECT_NE(results.find("1,3,3360,"), std::string::npos) << results;
+    EXPECT_NE(results.find("\r\n2,3,3110,"), std::string::npos) << results;
+    EXPECT_NE(results.find("\r\n3,3,3100,"), std::string::npos) << results;
+    EXPECT_NE(text.find("   1  master plan P0001.DBS      OPTIMAL                         3360"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find(" \x10 3              P0001-03.DTA   OPTIMAL                         3100"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\x08scenario 3: OPTIMAL, objective value 3100\x08"), std::string::npos) << text;
 }
 
 }  // namespace
