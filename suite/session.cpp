@@ -70,6 +70,7 @@ std::vector<std::string> scenario_lines() {
         line += column(outcome_text(result.outcome), 25);
         if (result.outcome == Outcome::optimal || result.outcome == Outcome::infeasible)
             line += right(number_text(result.objective), 11) + right(std::to_string(result.iterations), 11);
+        while (!line.empty() && line.back() == ' ') line.pop_back();
         lines.push_back(line);
     }
     return lines;
