@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/start_constants.h"
+#include "suite/mps_reader.h"
 
 namespace vx::test {
 
@@ -81,6 +82,12 @@ std::string free_mps(const LpModel& model);
 // with a positive lower bound, some fixed), LE, GE, EQ and range rows, and
 // one objective row to maximize or minimize.
 LpModel random_model(std::mt19937& rng);
+
+// An MPS model as the system's rows and columns: columns with a negative
+// lower bound are shifted to 0 (the shift goes into the right-hand sides and
+// into `constant`, which the system's objective value needs added). False
+// when the model cannot be put in those terms (a column without lower bound).
+bool lp_model_from_mps(const MpsModel& mps, LpModel& out, double& constant);
 
 // glpsol on a model: its status ("OPTIMAL", "INFEASIBLE", "UNBOUNDED", ...) and
 // objective value. Empty status when glpsol is not on the machine.

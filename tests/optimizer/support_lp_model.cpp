@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -224,6 +225,49 @@ LpModel random_model(std::mt19937& rng) {
         }
     }
     return model;
+}
+
+bool lp_model_from_mps(const MpsModel& mps, LpModel& out, double& constant) {
+    constant = mps.objective_constant;
+    std::vector<int> row_of(mps.rows.size(), 0);
+    const int obj = out.add_row("OBJ", mps.sense == MpsSense::maximize ? 1 : 2);
+    std::vector<double> shift(mps.rows.size(), 0);
+    for (size_t r = 0; r < mps.rows.size(); ++r) {
+        if (static_cast<int>(r) == mps.objective) continue;
+        const MpsRow& row = mps.rows[r];
+        if (row.kind == MpsRowKind::free) continue;
+        int16_t type = row.kind == MpsRowKind::less ? 3 : row.kind == MpsRowKind::greater ? 5 : 4;
+        if (row.ranged && std::isfinite(row.lower()) && std::isfinite(row.upper()) && row.lower() != row.upper())
+            type = 6;
+        row_of[r] = out.add_row(row.name, type, 0);
+    }
+    for (size_t j = 0; j < mps.columns.size(); ++j) {
+        const MpsColumn& c = mps.columns[j];
+        if (!std::isfinite(c.lower)) return false;
+        const double l = c.lower < 0 ? c.lower : 0;
+        const float lo = static_cast<float>(c.lower - l);
+        const float up = std::isfinite(c.upper) ? static_cast<float>(c.upper - l) : PLUS_INFINITY;
+        const int col = out.add_column(c.name, lo, up);
+        if (c.cost != 0) out.set(obj, col, c.cost);
+        constant += c.cost * l;
+        for (const MpsEntry& e : c.entries) {
+            if (row_of[static_cast<size_t>(e.row)] == 0) continue;
+            out.set(row_of[static_cast<size_t>(e.row)], col, e.value);
+            shift[static_cast<size_t>(e.row)] += e.value * l;
+        }
+    }
+    for (size_t r = 0; r < mps.rows.size(); ++r) {
+        if (row_of[r] == 0) continue;
+        LpRow& row = out.rows[static_cast<size_t>(row_of[r] - 1)];
+        const MpsRow& m = mps.rows[r];
+        if (row.type == 6) {
+            row.lower = static_cast<float>(m.lower() - shift[r]);
+            row.upper = static_cast<float>(m.upper() - shift[r]);
+        } else {
+            row.lower = row.upper = static_cast<float>(m.rhs - shift[r]);
+        }
+    }
+    return true;
 }
 
 bool glpsol_present() { return std::system("command -v glpsol >/dev/null 2>&1") == 0; }
