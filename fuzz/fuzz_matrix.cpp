@@ -1,5 +1,5 @@
 // VX.MAT, the matrix store's file: opened with the shape its header names
-// (a page of 101 entries, so that the file is paged), then worked on through
+// (under a service of small working memory, which the store does not use), then worked on through
 // a sequence of store calls that the input's last bytes choose, closed, and
 // opened again: every element must read back as it was before the close.
 #include <algorithm>
@@ -66,7 +66,7 @@ void run_calls(const uint8_t* ops, size_t count, int16_t rows, int16_t cols) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool small_page = [] {
         vx::ServiceImageOptions options;
-        options.working_memory = 64;  // a page of 101 entries
+        options.working_memory = 64;
         return vx::install_service_drive(vx::fuzz::drive_c(), options);
     }();
     vx::fuzz::require(small_page, "no service drive");

@@ -1,5 +1,6 @@
-// The matrix store: the paged sparse tableau of doubles in VX.MAT, shared by the
-// tableau generator and the optimizer.
+// The matrix store: the sparse tableau of doubles of VX.MAT, shared by the
+// tableau generator and the optimizer. The whole tableau is held in memory;
+// the file is read whole at open and written whole at close.
 //
 // A store has R rows and C columns, fixed at open; callers address rows 0..R-1
 // and columns 0..C-1. Every argument is taken by reference; integers are 16-bit;
@@ -24,14 +25,18 @@ inline constexpr std::string_view MATRIX_OVERFLOW_MESSAGE =
 
 // Opens the store in `file_name` on `drive` (2 = C:), or creates it:
 // R = last_row + 1, C = last_col + 1. The drive's sector 0 gives the value
-// encoding (coprocessor flag 1 = IEEE) and the page capacity. status := 0 on
-// success, 1 on failure (no sector 0, no file, no room for a page, a shape
-// beyond 16-bit words, or a file of the same shape that does not hold together).
-// A store already open is closed first.
+// encoding (coprocessor flag 1 = IEEE). status := 0 on success, 1 on failure
+// (no sector 0, no file, no memory for the store, a shape beyond 16-bit words,
+// or a file of the same shape that does not hold together). A store already
+// open is closed first.
 void matrix_open(const int16_t& drive, const std::string& file_name, const double& zero_threshold,
                  const int16_t& last_row, const int16_t& last_col, int16_t& status);
 
-// Writes everything back and closes the file. Nothing when no store is open.
+// Writes the whole store to its file and closes it; nothing when no store is
+// open. After close_all_files() (a hand-over, the error trap) the file is
+// opened again by its name. A write that fails raises its run-time error and
+// leaves the store open and as it was (its file is then marked so that no
+// open takes it for a tableau).
 void matrix_close();
 
 // value := element (row, col); 0 when absent, at or below the zero threshold, or
@@ -76,13 +81,5 @@ bool matrix_overflowed();
 
 // The entry count N of the open store (0 when none is open).
 int matrix_entry_count();
-
-// Figures of the paging since the last open, for the benchmarks and the tests.
-struct MatrixPaging {
-    int page_capacity = 0;  // P
-    long page_reads = 0;    // page transfers from the file
-    long page_writes = 0;   // page transfers to the file
-};
-MatrixPaging matrix_paging();
 
 }  // namespace vx

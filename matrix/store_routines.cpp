@@ -2,9 +2,9 @@
 // walk and the two row operations of the simplex method.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 
-#include "common/numforms.h"
 #include "matrix/store_state.h"
 #include "platform/errors.h"
 #include "platform/sector.h"
@@ -17,8 +17,6 @@ namespace {
 
 // Sector 0 fields of the screen service's drive used by the store.
 constexpr size_t SECTOR_COPROCESSOR_FLAG = 0x36;  // byte: 1 = IEEE values
-constexpr size_t SECTOR_WORK_PARAGRAPHS = 0x40;   // word: working memory in paragraphs
-// (the working memory's segment at 42h is not needed: the store keeps its own)
 
 bool row_in_range(const Store& s, int row) { return s.is_open && row >= 0 && row < s.rows; }
 bool column_in_range(const Store& s, int col) { return col >= 0 && col < s.columns; }
@@ -51,10 +49,7 @@ double give_out(const Store& s, uint64_t v) {
     return s.encoding == Encoding::ieee ? ieee_value_out(v) : program_bits_to_double(v);
 }
 
-void end_walk(Store& s) {
-    s.walk_active = false;
-    s.same_page_walk = false;
-}
+void end_walk(Store& s) { s.walk_active = false; }
 
 MatrixOverflowAction overflow_action = nullptr;
 
@@ -65,67 +60,22 @@ void refuse_overflow(Store& s) {
     overflow_action();
 }
 
-// Inserts one entry at entry number e of row number k, unless the store is full.
-void insert_entry(Store& s, int k, int e, Slot slot) {
+// Inserts element (row, col) with `value` bits, unless the store is full.
+void insert_entry(Store& s, int row, int col, uint64_t value) {
     if (s.entries >= MATRIX_ENTRY_LIMIT) {
         refuse_overflow(s);
         return;
     }
-    splice(s, k, e, e - 1, &slot, 1);
+    insert_cell(s, row, col, value);
 }
 
-// The row table as words of the table area, then the scratch slot as zeros.
-std::vector<uint8_t> header_and_table(const Store& s) {
-    std::vector<uint8_t> bytes(static_cast<size_t>(MATRIX_HEADER_SIZE + matrix_table_area(s.rows)), 0);
-    put_word(&bytes[2], static_cast<int16_t>(s.rows));
-    put_word(&bytes[4], static_cast<int16_t>(s.columns));
-    put_word(&bytes[6], static_cast<int16_t>(s.entries));
-    for (int k = 0; k <= s.rows; ++k)
-        put_word(&bytes[static_cast<size_t>(MATRIX_HEADER_SIZE + 2 * k)], static_cast<int16_t>(s.row_table[k]));
-    return bytes;
-}
-
-// Takes the file of the same shape: its row table and page 0. False when the
-// file does not hold together (row table against header, or too short for N).
-bool take_same_shape(Store& s, const MatrixHeader& header) {
-    const int table_words = s.rows + 1;
-    std::vector<uint8_t> table(static_cast<size_t>(2 * table_words));
-    if (s.file.read_at(MATRIX_HEADER_SIZE, table) < table.size()) return false;
-    std::vector<int> row_table(static_cast<size_t>(table_words));
-    for (int k = 0; k < table_words; ++k) row_table[k] = table[2 * k] | (table[2 * k + 1] << 8);
-    if (!matrix_check_row_table(header, row_table).empty()) return false;
-    // every entry slot 1..N must be there, and every entry in its place
-    std::vector<uint8_t> slots(static_cast<size_t>(header.entries) * MATRIX_SLOT_SIZE);
-    if (s.file.read_at(matrix_slot_offset(s.rows, 1), slots) < slots.size()) return false;
-    if (!matrix_check_entries(header, row_table, slots).empty()) return false;
-    s.entries = header.entries;
-    s.row_table = std::move(row_table);
-    // page 0 (slot 0 is no entry)
-    const int used = std::min(s.entries, s.page_capacity - 1);
-    for (int e = 1; e <= used; ++e) {
-        const uint8_t* p = &slots[static_cast<size_t>(e - 1) * MATRIX_SLOT_SIZE];
-        s.page_column[e] = static_cast<uint16_t>(p[0] | (p[1] << 8));
-        s.page_value[e] = load_value_bits(p + 2);
-    }
-    ++s.page_reads;
-    return true;
-}
-
-// Where column number c of row number k stands: the entry number at or after
-// it (the insertion point when the element is absent) and, when the element
-// is stored, its slot in the page in memory (-1 otherwise).
-struct Position {
-    int entry;
-    int slot;
-};
-
-Position locate(Store& s, int k, int c) {
-    const int e = row_lower_bound(s, k, c);
-    if (e <= s.row_table[k]) {
-        const int i = slot_index(s, e);
-        if (s.page_column[i] == c) return {e, i};
-    }
-    return {e, -1};
+// The lanes of block b that lie in columns first..last.
+uint64_t lanes_in_range(int b, int first, int last) {
+    const int lo = std::max(first - b * BLOCK_COLUMNS, 0);
+    const int hi = std::min(last - b * BLOCK_COLUMNS, BLOCK_COLUMNS - 1);
+    if (lo > hi) return 0;
+    const uint64_t upto = hi == BLOCK_COLUMNS - 1 ? ~uint64_t{0} : (uint64_t{1} << (hi + 1)) - 1;
+    return upto & ~((uint64_t{1} << lo) - 1);
 }
 
 }  // namespace
@@ -137,9 +87,6 @@ void matrix_open(const int16_t& drive, const std::string& file_name, const doubl
     Store& s = the_store();
     if (s.is_open) matrix_close();
     s.overflowed = false;
-    s.io_failed = false;
-    s.source_copy_row = -1;
-    s.page_reads = s.page_writes = 0;
     end_walk(s);
 
     // R and C must be words of the file: 0..32767.
@@ -154,47 +101,35 @@ void matrix_open(const int16_t& drive, const std::string& file_name, const doubl
         status = 1;
         return;
     }
-    // B = 16 x paragraphs as a 16-bit product; P = floor(B / 10) - 1.
-    const unsigned paragraphs = (*sector)[SECTOR_WORK_PARAGRAPHS] | ((*sector)[SECTOR_WORK_PARAGRAPHS + 1] << 8);
-    const unsigned block = (16u * paragraphs) & 0xFFFFu;
-    const int capacity = static_cast<int>(block / 10) - 1;
-    if (capacity < 1) {
-        status = 1;
-        return;
-    }
+    // (the working memory that the sector describes is the service's; the
+    // store keeps its own)
     s.encoding = (*sector)[SECTOR_COPROCESSOR_FLAG] == 1 ? Encoding::ieee : Encoding::program;
     s.sign_mask = s.encoding == Encoding::ieee ? IEEE_SIGN_BIT : PROGRAM_SIGN_BIT;
     s.zero_threshold = s.encoding == Encoding::ieee ? program_to_ieee(threshold) : threshold;
-    s.rows = rows;
-    s.columns = columns;
-    s.page_capacity = capacity;
-    s.entries = 0;
-    s.row_table.assign(static_cast<size_t>(rows) + 1, 0);
-    s.current_page = 0;
-    s.first_slot = 0;
-    s.last_slot = capacity - 1;
-    s.page_modified = false;
-    s.page_column.assign(static_cast<size_t>(capacity), 0);
-    s.page_value.assign(static_cast<size_t>(capacity), 0);
+    if (!allocate_store(s, rows, columns)) {
+        status = 1;
+        return;
+    }
+    s.file_name = file_name;
 
+    bool taken = true;
     try {
-        if (!s.file.open(file_name, true)) {
-            status = 1;
-            return;
+        if (s.file.open(file_name, true)) {
+            std::array<uint8_t, MATRIX_HEADER_SIZE> head{};
+            const size_t got = s.file.read_at(0, head);
+            const MatrixHeader header = matrix_read_header(head);
+            if (got == head.size() && header.rows == rows && header.columns == columns)
+                taken = read_store_file(s, header);
+            // otherwise an empty store over the old bytes, which are never read
+        } else {
+            taken = false;
         }
-        std::array<uint8_t, MATRIX_HEADER_SIZE> head{};
-        const size_t got = s.file.read_at(0, head);
-        const MatrixHeader header = matrix_read_header(head);
-        if (got == head.size() && header.rows == rows && header.columns == columns) {
-            if (!take_same_shape(s, header)) {
-                s.file.close();
-                status = 1;
-                return;
-            }
-        }
-        // otherwise an empty store over the old bytes, which are never read
     } catch (const RuntimeError&) {
+        taken = false;
+    }
+    if (!taken) {
         s.file.close();
+        allocate_store(s, 0, 0);
         status = 1;
         return;
     }
@@ -205,24 +140,10 @@ void matrix_close() {
     Store& s = the_store();
     end_walk(s);
     if (!s.is_open) return;
-    s.is_open = false;
-    s.source_copy_row = -1;
-    if (s.io_failed || !s.file.is_open()) {
-        // after a failed transfer the entries in memory cannot be trusted to
-        // fit the file; the header stays as it was, and the next open refuses
-        // or replaces the file
-        s.file.close();
-        return;
-    }
-    try {
-        if (s.page_modified) write_back(s);
-        const std::vector<uint8_t> bytes = header_and_table(s);
-        s.file.write_at(0, bytes);
-    } catch (const RuntimeError&) {
-        s.file.close();
-        throw;
-    }
+    write_store_file(s);  // a failed write raises, and the store stays open
     s.file.close();
+    s.is_open = false;
+    allocate_store(s, 0, 0);
 }
 
 void matrix_get(const int16_t& row, const int16_t& col, double& value) {
@@ -230,10 +151,7 @@ void matrix_get(const int16_t& row, const int16_t& col, double& value) {
     end_walk(s);
     value = 0.0;
     if (!row_in_range(s, row) || !column_in_range(s, col)) return;
-    const int k = row + 1;
-    const int c = col + 1;
-    const Position p = locate(s, k, c);
-    if (p.slot >= 0) value = give_out(s, s.page_value[p.slot]);
+    if (const uint64_t* cell = stored_cell(s, row, col)) value = give_out(s, *cell);
 }
 
 void matrix_put(const int16_t& row, const int16_t& col, const double& value) {
@@ -241,16 +159,10 @@ void matrix_put(const int16_t& row, const int16_t& col, const double& value) {
     end_walk(s);
     if (!row_in_range(s, row) || !column_in_range(s, col)) return;
     const Argument arg = take_in(s, value);
-    const int k = row + 1;
-    const int c = col + 1;
-    row_changed(s, k);
-    const Position p = locate(s, k, c);
-    if (p.slot >= 0) {
-        s.page_value[p.slot] = arg.stored;
-        s.page_modified = true;
-    } else if (!arg.zero) {
-        insert_entry(s, k, p.entry, Slot{static_cast<uint16_t>(c), arg.stored});
-    }
+    if (uint64_t* cell = stored_cell(s, row, col))
+        *cell = arg.stored;
+    else if (!arg.zero)
+        insert_entry(s, row, col, arg.stored);
 }
 
 void matrix_negate(const int16_t& row, const int16_t& col, double& value) {
@@ -258,14 +170,10 @@ void matrix_negate(const int16_t& row, const int16_t& col, double& value) {
     end_walk(s);
     value = 0.0;
     if (!row_in_range(s, row) || !column_in_range(s, col)) return;
-    const int k = row + 1;
-    const int c = col + 1;
-    const Position p = locate(s, k, c);
-    if (p.slot < 0) return;
-    row_changed(s, k);
-    s.page_value[p.slot] ^= s.sign_mask;
-    s.page_modified = true;
-    value = give_out(s, s.page_value[p.slot]);
+    uint64_t* cell = stored_cell(s, row, col);
+    if (cell == nullptr) return;
+    *cell ^= s.sign_mask;
+    value = give_out(s, *cell);
 }
 
 void matrix_next(const int16_t& row, int16_t& col, double& value) {
@@ -280,30 +188,30 @@ void matrix_next(const int16_t& row, int16_t& col, double& value) {
         }
         s.walk_active = true;
         s.walk_row = row;
-        s.cursor = s.row_table[row];
-        s.walk_end = s.row_table[row + 1];
+        s.walk_column = 0;
     }
-    for (;;) {
-        ++s.cursor;
-        if (s.cursor > s.walk_end) {
-            end_walk(s);
-            col = -1;
-            value = 0.0;
-            return;
+    // the next entry from the walk's column on; stored zeros and tiny values
+    // are stepped over
+    while (s.walk_column < s.columns) {
+        const int b = s.walk_column >> BLOCK_SHIFT;
+        const uint16_t id = directory_word(s, s.walk_row, b);
+        const uint64_t lanes = id == 0 ? 0 : s.flags[id - 1] & (~uint64_t{0} << (s.walk_column & (BLOCK_COLUMNS - 1)));
+        if (lanes == 0) {
+            s.walk_column = (b + 1) * BLOCK_COLUMNS;
+            continue;
         }
-        int i;
-        if (s.same_page_walk) {
-            i = s.cursor - s.first_slot;
-        } else {
-            i = slot_index(s, s.cursor);
-            s.same_page_walk = s.walk_end <= s.last_slot;
-        }
-        const uint64_t v = s.page_value[i];
-        if (at_or_below_threshold(s, v)) continue;  // stored zeros and tiny values are stepped over
-        col = static_cast<int16_t>(s.page_column[i] - 1);
+        const int lane = std::countr_zero(lanes);
+        const int c = b * BLOCK_COLUMNS + lane;
+        s.walk_column = c + 1;
+        const uint64_t v = block_values(s, id - 1)[lane];
+        if (at_or_below_threshold(s, v)) continue;
+        col = static_cast<int16_t>(c);
         value = give_out(s, v);
         return;
     }
+    end_walk(s);
+    col = -1;
+    value = 0.0;
 }
 
 void matrix_subtract(const int16_t& row, const int16_t& col, const double& value) {
@@ -313,16 +221,10 @@ void matrix_subtract(const int16_t& row, const int16_t& col, const double& value
     const Argument arg = take_in(s, value);
     if (arg.zero) return;
     const uint64_t negated = arg.stored ^ s.sign_mask;
-    const int k = row + 1;
-    const int c = col + 1;
-    row_changed(s, k);
-    const Position p = locate(s, k, c);
-    if (p.slot >= 0) {
-        s.page_value[p.slot] = thresholded(s, encode(s, decode(s, s.page_value[p.slot]) + decode(s, negated)));
-        s.page_modified = true;
-    } else {
-        insert_entry(s, k, p.entry, Slot{static_cast<uint16_t>(c), negated});
-    }
+    if (uint64_t* cell = stored_cell(s, row, col))
+        *cell = thresholded(s, encode(s, decode(s, *cell) + decode(s, negated)));
+    else
+        insert_entry(s, row, col, negated);
 }
 
 void matrix_divide_range(const int16_t& row, const int16_t& first_col, const int16_t& last_col,
@@ -333,25 +235,61 @@ void matrix_divide_range(const int16_t& row, const int16_t& first_col, const int
     const Argument arg = take_in(s, divisor);
     if (arg.zero) return;
     const double d = decode(s, arg.stored);
-    const int k = row + 1;
-    const int c_last = last_col + 1;
-    row_changed(s, k);
     // one pass over the row's entries in the range
-    for (int e = row_lower_bound(s, k, first_col + 1); e <= s.row_table[k]; ++e) {
-        const int i = slot_index(s, e);
-        if (s.page_column[i] > c_last) break;
-        const uint64_t v = s.page_value[i];
-        s.page_value[i] = at_or_below_threshold(s, v) ? 0 : thresholded(s, encode(s, decode(s, v) / d));
-        s.page_modified = true;
+    for (int b = first_col >> BLOCK_SHIFT; b <= (last_col >> BLOCK_SHIFT); ++b) {
+        const uint16_t id = directory_word(s, row, b);
+        if (id == 0) continue;
+        uint64_t* v = block_values(s, id - 1);
+        for (uint64_t lanes = s.flags[id - 1] & lanes_in_range(b, first_col, last_col); lanes != 0; lanes &= lanes - 1) {
+            const int lane = std::countr_zero(lanes);
+            v[lane] = at_or_below_threshold(s, v[lane]) ? 0 : thresholded(s, encode(s, decode(s, v[lane]) / d));
+        }
     }
 }
 
+namespace {
+
+// The source term -(v x factor) of a source value, or 0 when v or the
+// product is at or below the zero threshold (no term).
+inline uint64_t update_term(const Store& s, uint64_t v, double f) {
+    if (at_or_below_threshold(s, v)) return 0;
+    const uint64_t w = encode(s, decode(s, v) * f);
+    if (at_or_below_threshold(s, w)) return 0;
+    return w ^ s.sign_mask;
+}
+
+// Whether the row update leaves the store within its bound: the entries it
+// would add are counted before anything changes. Only near the bound are the
+// terms themselves looked at.
+bool update_fits(Store& s, int target, int source, int first, int last, double f) {
+    int possible = 0;
+    for (int b = first >> BLOCK_SHIFT; b <= (last >> BLOCK_SHIFT); ++b) {
+        const uint16_t sid = directory_word(s, source, b);
+        if (sid == 0) continue;
+        const uint16_t tid = directory_word(s, target, b);
+        possible += std::popcount(s.flags[sid - 1] & lanes_in_range(b, first, last) & ~(tid == 0 ? 0 : s.flags[tid - 1]));
+    }
+    if (s.entries + possible <= MATRIX_ENTRY_LIMIT) return true;
+    int added = 0;
+    for (int b = first >> BLOCK_SHIFT; b <= (last >> BLOCK_SHIFT); ++b) {
+        const uint16_t sid = directory_word(s, source, b);
+        if (sid == 0) continue;
+        const uint16_t tid = directory_word(s, target, b);
+        const uint64_t* sv = block_values(s, sid - 1);
+        uint64_t lanes = s.flags[sid - 1] & lanes_in_range(b, first, last) & ~(tid == 0 ? 0 : s.flags[tid - 1]);
+        for (; lanes != 0; lanes &= lanes - 1) added += update_term(s, sv[std::countr_zero(lanes)], f) != 0;
+    }
+    return s.entries + added <= MATRIX_ENTRY_LIMIT;
+}
+
+}  // namespace
+
 // target(c) := target(c) - factor x source(c) for c in the range. The
-// step-by-step rule searches both rows afresh for every column; since a column
-// is touched once and the source values do not change on the way (an insertion
-// moves entries, not values), one pass that gathers the source terms and merges
-// them into the target range gives the same values and entries. The entries
-// that the merge creates go in with one move (or one ripple).
+// step-by-step rule searches both rows afresh for every column because its
+// insertions move entries; here nothing moves, so one pass over the source
+// row's entries in the range gives the same values and entries: each column
+// is touched once, and its source value is read before its target is
+// written (which matters when the two rows are one).
 void matrix_update_row(const int16_t& target_row, const int16_t& source_row, const int16_t& first_col,
                        const int16_t& last_col, const double& factor) {
     Store& s = the_store();
@@ -362,77 +300,29 @@ void matrix_update_row(const int16_t& target_row, const int16_t& source_row, con
     const Argument arg = take_in(s, factor);
     if (arg.zero) return;
     const double f = decode(s, arg.stored);
-    const int c_last = last_col + 1;
-
-    // the source row's entries, from its copy when it has one (note 7)
-    const int ks = source_row + 1;
-    if (s.source_copy_row != ks) {
-        s.source_copy.clear();
-        for (int e = s.row_table[ks - 1] + 1; e <= s.row_table[ks]; ++e) {
-            const int i = slot_index(s, e);
-            s.source_copy.push_back(Slot{s.page_column[i], s.page_value[i]});
-        }
-        s.source_copy_row = ks;
+    if (!update_fits(s, target_row, source_row, first_col, last_col, f)) {
+        refuse_overflow(s);  // the row update as a whole: the store stays as it was
+        return;
     }
-    // the source terms -(v x factor) that pass the zero threshold, by column
-    std::vector<Slot>& terms = s.terms;
-    terms.clear();
-    auto from = std::lower_bound(s.source_copy.begin(), s.source_copy.end(), first_col + 1,
-                                 [](const Slot& slot, int column) { return slot.column < column; });
-    for (; from != s.source_copy.end() && from->column <= c_last; ++from) {
-        const uint64_t v = from->value;
-        if (at_or_below_threshold(s, v)) continue;
-        const uint64_t w = encode(s, decode(s, v) * f);
-        if (at_or_below_threshold(s, w)) continue;
-        terms.push_back(Slot{from->column, w ^ s.sign_mask});
-    }
-    if (terms.empty()) return;
-
-    // merge them into the target row from the first term's column on
-    std::vector<Slot>& merged = s.merged;
-    merged.clear();
-    const int kt = target_row + 1;
-    row_changed(s, kt);
-    const int t_last = s.row_table[kt];
-    const int a = row_lower_bound(s, kt, terms.front().column);
-    int e = a;
-    int inserted = 0;
-    for (const Slot& term : terms) {
-        bool matched = false;
-        while (e <= t_last) {
-            const int i = slot_index(s, e);
-            const uint16_t c = s.page_column[i];
-            if (c > term.column) break;
-            ++e;
-            if (c == term.column) {
-                merged.push_back(
-                    Slot{c, thresholded(s, encode(s, decode(s, s.page_value[i]) + decode(s, term.value)))});
-                matched = true;
-                break;
+    for (int b = first_col >> BLOCK_SHIFT; b <= (last_col >> BLOCK_SHIFT); ++b) {
+        const uint16_t sid = directory_word(s, source_row, b);
+        if (sid == 0) continue;
+        const uint64_t* sv = block_values(s, sid - 1);
+        uint16_t tid = directory_word(s, target_row, b);
+        for (uint64_t lanes = s.flags[sid - 1] & lanes_in_range(b, first_col, last_col); lanes != 0;
+             lanes &= lanes - 1) {
+            const int lane = std::countr_zero(lanes);
+            const uint64_t term = update_term(s, sv[lane], f);
+            if (term == 0) continue;
+            if (tid != 0 && ((s.flags[tid - 1] >> lane) & 1) != 0) {
+                uint64_t& t = block_values(s, tid - 1)[lane];
+                t = thresholded(s, encode(s, decode(s, t) + decode(s, term)));
+            } else {
+                insert_cell(s, target_row, b * BLOCK_COLUMNS + lane, term);
+                tid = directory_word(s, target_row, b);
             }
-            merged.push_back(Slot{c, s.page_value[i]});
-        }
-        if (!matched) {
-            merged.push_back(term);
-            ++inserted;
         }
     }
-    const int b = e - 1;  // last target entry taken into the merge
-
-    if (inserted == 0) {
-        for (int j = 0; j < static_cast<int>(merged.size()); ++j) {
-            const int i = slot_index(s, a + j);
-            s.page_value[i] = merged[j].value;
-            s.page_modified = true;
-        }
-        return;
-    }
-    if (s.entries + inserted > MATRIX_ENTRY_LIMIT) {
-        // the row update as a whole is refused: the store stays as it was
-        refuse_overflow(s);
-        return;
-    }
-    splice(s, kt, a, b, merged.data(), static_cast<int>(merged.size()));
 }
 
 void matrix_set_overflow_action(MatrixOverflowAction action) { overflow_action = action; }
@@ -442,11 +332,6 @@ bool matrix_overflowed() { return the_store().overflowed; }
 int matrix_entry_count() {
     const Store& s = the_store();
     return s.is_open ? s.entries : 0;
-}
-
-MatrixPaging matrix_paging() {
-    const Store& s = the_store();
-    return MatrixPaging{s.page_capacity, s.page_reads, s.page_writes};
 }
 
 }  // namespace vx

@@ -1,53 +1,58 @@
-// The state of the matrix store, and the paging routines that keep it.
+// The state of the matrix store: the whole tableau in memory, VX.MAT read
+// whole at open and written whole at close.
 //
 // Notes on the design. These hold whenever no store routine is running:
 //
 //  1. Entries. One stored element is an entry: a column number (1..C) and an
-//     8-byte value. Entries are numbered 1..N in row order and, within a row, in
-//     strictly increasing column order. Entries are never removed; an element
-//     set to zero keeps its entry with value 0.
-//  2. Row table. Word k (k = 0..R) is the number of entries in row numbers 1..k
-//     (row number = caller's row + 1); word 0 = 0 and word R = N. Row number k
-//     holds the entries (word k-1) + 1 .. (word k).
-//  3. The file is a row of 10-byte entry slots after the header and the table
-//     area: slot e lies at 8 + T + 10e whatever the page capacity. Only the
-//     header and the table area are kept in memory whole; they reach the file at
-//     close only.
-//  4. Pages. Page p is the slots p*P .. p*P + P - 1 (P = page capacity; slot 0
-//     is never an entry). Exactly one page is in memory, the current page; it is
-//     the only place where entries can differ from the file, and then `page
-//     modified` is set. The other pages on the file are up to date.
-//  5. Page transfers move the used part of a page: slots p*P .. min(N, p*P+P-1).
-//     A page is written back when it is modified and another page is needed, and
-//     at close. Slot 0 goes to the file as zeros.
-//  6. An insertion that no longer fits its page ripples through every later
-//     page: each is read from the file and written back shifted by the entries
-//     carried over from the page before (the scratch slot of the original
-//     layout, here a carry of slots), until nothing is carried.
-//  7. Source copy. A row update keeps a copy of its source row's entries
-//     (column and value) so that the next update from the same row needs no
-//     page transfer. The copy is dropped by every routine that stores into that
-//     row, and by open and close; insertions into other rows move entry numbers
-//     but never change a row's contents, so the copy stays true.
-//  8. Walk. Between two matrix_next calls of one row the walk keeps the row, the
-//     cursor (last entry number visited) and the walk end (the row's last entry
-//     number). Every other routine ends the walk. `same page walk` is set once
-//     the rest of the row lies in the current page, so the walk needs no checks.
-//  9. Bound. N never exceeds MATRIX_ENTRY_LIMIT (32767: entry numbers are 16-bit
-//     signed words). An insertion beyond it is refused, nothing is changed, and
-//     the sticky `overflowed` flag is raised until the next open.
-// 10. Encodings. Values in memory and on the file are value bits (value_codec.h)
-//     in the store's encoding: IEEE double when the coprocessor flag of the
-//     drive's sector 0 is 1, else program double. The zero threshold is held in
-//     the same encoding; a value whose magnitude bits are at or below it reads 0.
-//     Arithmetic is IEEE double precision: in program-double mode the operands
-//     pass through the same boundary conversions as in IEEE mode.
+//     8-byte value. Entries are never removed; an element set to zero keeps
+//     its entry with value 0. On the file they are numbered 1..N in row order
+//     and, within a row, in increasing column order (matrix_file.h); in memory
+//     an entry is a cell of its row and has no number.
+//  2. Blocks. The columns of a row are cut into runs of BLOCK_COLUMNS (64):
+//     caller's column c lies in block c / 64 of its row, at lane c % 64. A
+//     block that holds an entry is a record of 64 value slots and a word of 64
+//     stored flags; a block without one does not exist. The directory gives,
+//     for every row and block, the block's number + 1, or 0 when it does not
+//     exist. A block, once made, stays with its row and block until close.
+//  3. Cells. A lane whose stored flag is clear holds value bits 0. So the
+//     absent elements of a source row read as 0 in the row operations, and an
+//     insertion writes its value into a lane that already holds 0. Finding,
+//     reading or inserting an element is a directory look-up and a flag test:
+//     nothing in the store moves on an insertion.
+//  4. Count. N (`entries`) is the number of stored flags set, and never passes
+//     MATRIX_ENTRY_LIMIT (32767: entry numbers are 16-bit signed words of the
+//     file). So there are never more than 32767 blocks, and a block number
+//     fits a word. An operation that would pass the bound is refused before
+//     anything changes (a row update counts its insertions first) and then
+//     calls the overflow action, or raises run-time error 6 without one.
+//  5. File. The file is held open from open to close. Open reads the header
+//     and, for a file of the store's shape, the row table and every entry
+//     (refusing a file that does not hold together); close writes the header,
+//     the table area and every entry slot in one write from offset 0 and
+//     never shortens the file. After close_all_files() (a hand-over, the error
+//     trap) the handle is gone but the store is not: close opens the file
+//     again by its name and writes it. A close whose write fails raises its
+//     run-time error and leaves the store open and as it was; the file's
+//     header is then spoiled (an entry count beyond the bound), so that no
+//     later open takes a half-written file for a tableau.
+//  6. Walk. Between two matrix_next calls of one row the walk keeps the row
+//     and the next caller's column to look at. Every other routine ends it.
+//  7. Encodings. Values in memory and on the file are value bits
+//     (value_codec.h) in the store's encoding: IEEE double when the
+//     coprocessor flag of the drive's sector 0 is 1, else program double. The
+//     zero threshold is held in the same encoding; a value whose magnitude
+//     bits are at or below it reads 0. Arithmetic is IEEE double precision:
+//     in program-double mode the operands pass through the same boundary
+//     conversions as in IEEE mode.
 //
 //  States:  closed --matrix_open (status 0)--> open --matrix_close--> closed
-//           open: any routine; a walk lives only across consecutive matrix_next.
+//           open: any routine; a walk lives only across consecutive matrix_next;
+//           a close that fails stays open.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "matrix/matrix.h"
@@ -57,84 +62,70 @@
 
 namespace vx::matrix_store {
 
+inline constexpr int BLOCK_COLUMNS = 64;
+inline constexpr int BLOCK_SHIFT = 6;
+
 enum class Encoding {
     ieee,     // coprocessor flag 1: IEEE doubles
     program,  // any other flag: program doubles
 };
 
-// One entry slot of a row copy or a merge.
-struct Slot {
-    uint16_t column;  // column number 1..C
-    uint64_t value;   // value bits, store's encoding
-};
-
 struct Store {
-    BinaryFile file;        // the open VX.MAT
-    bool is_open = false;   // a store is open (between matrix_open and matrix_close)
-    bool io_failed = false; // a page transfer failed: close writes nothing more
-    int rows = 0;           // R
-    int columns = 0;        // C
-    int entries = 0;        // N, 0..MATRIX_ENTRY_LIMIT
-    int page_capacity = 0;  // P = floor(B / 10) - 1, at least 1
-    std::vector<int> row_table;  // R + 1 words, as in note 2
+    BinaryFile file;         // the open VX.MAT (closed by close_all_files, note 5)
+    std::string file_name;   // its DOS name, to open it again at close
+    bool is_open = false;    // a store is open (between matrix_open and a matrix_close that wrote)
+    int rows = 0;            // R
+    int columns = 0;         // C
+    int entries = 0;         // N, 0..MATRIX_ENTRY_LIMIT
+    int blocks_per_row = 0;  // ceil(C / 64)
 
-    int current_page = 0;   // number of the page in memory
-    int first_slot = 0;     // current_page * P
-    int last_slot = 0;      // current_page * P + P - 1
-    bool page_modified = false;  // an entry of the current page differs from the file
-    std::vector<uint16_t> page_column;  // P column numbers, slot first_slot + i at i
-    std::vector<uint64_t> page_value;   // P value bits, likewise
+    std::vector<uint16_t> directory;  // R x blocks_per_row: block number + 1, or 0 (note 2)
+    std::vector<uint64_t> flags;      // per block: bit i set = lane i holds an entry
+    std::vector<uint64_t> values;     // per block 64 value bits, 0 in lanes without an entry
 
-    bool walk_active = false;    // a matrix_next walk is in progress
-    int walk_row = 0;            // caller's row of the walk
-    int cursor = 0;              // entry number last visited
-    int walk_end = 0;            // last entry number of the walked row
-    bool same_page_walk = false; // the rest of the walked row lies in the current page
+    bool walk_active = false;  // a matrix_next walk is in progress
+    int walk_row = 0;          // caller's row of the walk
+    int walk_column = 0;       // the next caller's column the walk looks at
 
-    uint64_t zero_threshold = 0;       // store's encoding
+    uint64_t zero_threshold = 0;  // store's encoding
     Encoding encoding = Encoding::ieee;
     uint64_t sign_mask = IEEE_SIGN_BIT;  // IEEE bit 63, program double bit 55
-    bool overflowed = false;           // an entry was refused (note 8); sticky until open
-
-    long page_reads = 0;   // page transfers from the file since open
-    long page_writes = 0;  // page transfers to the file since open
-
-    // Working lists, kept to spare allocations in the row operations.
-    std::vector<uint8_t> transfer;  // bytes of one page transfer
-    std::vector<uint8_t> carry;     // entry slots (10 bytes each) carried through a ripple
-    int source_copy_row = -1;       // row number whose entries source_copy holds, or -1 (note 7)
-    std::vector<Slot> source_copy;  // that row's entries in column order
-    std::vector<Slot> terms;        // source terms of a row update
-    std::vector<Slot> merged;       // new contents of a target range
+    bool overflowed = false;             // an operation was refused at the bound since open
 };
 
 Store& the_store();
 
-// Page transfers (notes 4, 5).
-void load_page(Store& s, int page);
-void write_back(Store& s);
+// The directory word of (row, block).
+inline uint16_t& directory_word(Store& s, int row, int block) {
+    return s.directory[static_cast<size_t>(row) * static_cast<size_t>(s.blocks_per_row) + static_cast<size_t>(block)];
+}
+// The first value slot of block number b (0-based) and its flags.
+inline uint64_t* block_values(Store& s, int b) { return &s.values[static_cast<size_t>(b) * BLOCK_COLUMNS]; }
 
-// Index in the page arrays of entry slot e, bringing its page in first.
-inline int slot_index(Store& s, int e) {
-    if (e < s.first_slot || e > s.last_slot) load_page(s, e / s.page_capacity);
-    return e - s.first_slot;
+// The value slot of element (row, col), or nullptr when it holds no entry.
+inline uint64_t* stored_cell(Store& s, int row, int col) {
+    const uint16_t id = directory_word(s, row, col >> BLOCK_SHIFT);
+    if (id == 0) return nullptr;
+    const int lane = col & (BLOCK_COLUMNS - 1);
+    if (((s.flags[id - 1] >> lane) & 1) == 0) return nullptr;
+    return block_values(s, id - 1) + lane;
 }
 
-// The entry number of the first entry of row number k whose column number is at
-// least `column`, or (word k) + 1 when there is none. Leaves that entry's page
-// in memory when there is one.
-int row_lower_bound(Store& s, int k, int column);
+// Makes element (row, col) an entry holding `value`; the caller has checked
+// that it is absent and that the bound leaves room.
+void insert_cell(Store& s, int row, int col, uint64_t value);
 
-// Replaces entries a..b (b = a - 1: none) of row number k by the `count` slots
-// of `slots`, count > b - a + 1: the entries behind move up, ripple through
-// later pages as needed, and N and the row table grow. The caller has checked
-// the bound.
-void splice(Store& s, int k, int a, int b, const Slot* slots, int count);
+// Empties the store for R rows and C columns (the directory for every block,
+// room reserved for the blocks of 32767 entries). False when memory for it
+// cannot be had.
+bool allocate_store(Store& s, int rows, int columns);
 
-// Drops the source copy when it is of row number k (note 7).
-inline void row_changed(Store& s, int k) {
-    if (s.source_copy_row == k) s.source_copy_row = -1;
-}
+// Takes the row table and entries of a file of the store's shape (header
+// already read); false when they do not hold together. Reads the file.
+bool read_store_file(Store& s, const MatrixHeader& header);
+// Writes the whole store to its file from offset 0 (note 5); raises the
+// run-time error of a failed write after spoiling the header.
+void write_store_file(Store& s);
 
 // The encoding-dependent pieces.
 inline bool at_or_below_threshold(const Store& s, uint64_t v) { return (v & ~s.sign_mask) <= s.zero_threshold; }

@@ -47,8 +47,8 @@ bool check_range(const char* what, int value, int low, int high) {
 }
 
 bool options_valid(const ServiceImageOptions& o) {
-    // The working memory's size in bytes is a 16-bit product of the paragraphs,
-    // and must give the matrix store a page of at least one entry.
+    // The working memory's size in bytes is a 16-bit product of the paragraphs
+    // (the service's figure; the matrix store keeps its own memory).
     return check_range("the screen count", o.screen_count, 1, MAX_SCREENS) &&
            check_range("the capacity", o.capacity, 1, 32767) &&
            check_range("the coprocessor flag", o.coprocessor, 0, 1) &&

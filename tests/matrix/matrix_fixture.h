@@ -1,6 +1,6 @@
 // The fixture of the matrix store tests: a drive C: in a fresh temporary
-// directory with a service image whose coprocessor flag and working-memory
-// size the test chooses, and helpers to look at the bytes of VX.MAT.
+// directory with a service image whose coprocessor flag (and working-memory
+// figure) the test chooses, and helpers to look at the bytes of VX.MAT.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,10 +14,9 @@ namespace vx::test {
 
 inline constexpr uint8_t COPROCESSOR_IEEE = 1;
 inline constexpr uint8_t COPROCESSOR_NONE = 0;
-// 4095 paragraphs: B = 65520, a page of 6551 entries.
-inline constexpr uint16_t LARGE_PAGE_PARAGRAPHS = 4095;
-// 3 paragraphs: B = 48, a page of 3 entries.
-inline constexpr uint16_t PAGE_OF_3_PARAGRAPHS = 3;
+// The working memory that vx install reports by default; the store keeps
+// its own memory whatever the figure.
+inline constexpr uint16_t SERVICE_PARAGRAPHS = 4095;
 
 inline const std::string STORE_NAME = "C:\\VX.MAT";
 
@@ -27,7 +26,7 @@ protected:
     void TearDown() override;
 
     // Writes C:\VXSVC.IMG: 1024 bytes, flag at 36h, paragraphs at 40h, FDh at 200h.
-    void write_service_image(uint8_t coprocessor_flag, uint16_t paragraphs);
+    void write_service_image(uint8_t coprocessor_flag, uint16_t paragraphs = SERVICE_PARAGRAPHS);
     // Opens C:\VX.MAT with the given last indices; returns the status.
     int16_t open_store(int last_row, int last_col, double zero_threshold = 1e-30);
 

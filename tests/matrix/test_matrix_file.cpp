@@ -15,7 +15,7 @@ class MatrixFile : public MatrixDrive {};
 
 // R = 3, C = 4: T = 2 x 4 + 10 = 18; the empty store is 8 + 18 bytes.
 TEST_F(MatrixFile, EmptyStoreIsHeaderAndZeroRowTable) {
-    write_service_image(COPROCESSOR_IEEE, LARGE_PAGE_PARAGRAPHS);
+    write_service_image(COPROCESSOR_IEEE);
     ASSERT_EQ(open_store(2, 3), 0);
     matrix_close();
     std::vector<uint8_t> expected;
@@ -49,7 +49,7 @@ std::vector<uint8_t> example_file(const EncodedExample& enc) {
 }
 
 TEST_P(MatrixFileExample, WritesTheHandWrittenFile) {
-    write_service_image(GetParam().coprocessor_flag, LARGE_PAGE_PARAGRAPHS);
+    write_service_image(GetParam().coprocessor_flag);
     ASSERT_EQ(open_store(2, 3), 0);
     matrix_put(2, 0, -1.0);  // put in the other order: the file keeps row order
     matrix_put(0, 2, 5.0);
@@ -58,7 +58,7 @@ TEST_P(MatrixFileExample, WritesTheHandWrittenFile) {
 }
 
 TEST_P(MatrixFileExample, ReadsTheHandWrittenFile) {
-    write_service_image(GetParam().coprocessor_flag, LARGE_PAGE_PARAGRAPHS);
+    write_service_image(GetParam().coprocessor_flag);
     write_store_bytes(example_file(GetParam()));
     ASSERT_EQ(open_store(2, 3), 0);
     EXPECT_EQ(matrix_entry_count(), 2);
@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A header of another shape: an empty store over the old bytes, which stay in
 // place past what the new store writes.
 TEST_F(MatrixFile, HeaderOfAnotherShapeIsIgnoredAndOldBytesStay) {
-    write_service_image(COPROCESSOR_IEEE, LARGE_PAGE_PARAGRAPHS);
+    write_service_image(COPROCESSOR_IEEE);
     std::vector<uint8_t> old;
     append_bytes(old, {0x00, 0x00, 0x05, 0x00, 0x04, 0x00, 0x01, 0x00});  // R 5, C 4, N 1
     append_bytes(old, {0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00});
@@ -111,7 +111,7 @@ TEST_F(MatrixFile, HeaderOfAnotherShapeIsIgnoredAndOldBytesStay) {
 }
 
 TEST_F(MatrixFile, ColumnCountDifferingIsAnotherShapeToo) {
-    write_service_image(COPROCESSOR_IEEE, LARGE_PAGE_PARAGRAPHS);
+    write_service_image(COPROCESSOR_IEEE);
     write_store_bytes(example_file({"ieee", 1, {0, 0, 0, 0, 0, 0, 0x14, 0x40}, {0, 0, 0, 0, 0, 0, 0xF0, 0xBF}}));
     ASSERT_EQ(open_store(2, 4), 0);  // C 5 instead of 4
     EXPECT_EQ(matrix_entry_count(), 0);
@@ -136,7 +136,7 @@ std::vector<uint8_t> with_row_table(uint16_t n, std::initializer_list<uint16_t> 
 class MatrixFileDamaged : public MatrixDrive, public ::testing::WithParamInterface<DamagedFile> {};
 
 TEST_P(MatrixFileDamaged, IsRefusedAtOpenAndLeftAlone) {
-    write_service_image(COPROCESSOR_IEEE, LARGE_PAGE_PARAGRAPHS);
+    write_service_image(COPROCESSOR_IEEE);
     write_store_bytes(GetParam().bytes);
     EXPECT_EQ(open_store(2, 3), 1) << GetParam().meaning;
     double v = 7;
@@ -196,7 +196,7 @@ protected:
 };
 
 TEST_P(MatrixFileThreshold, ReadsAtOrBelowAsZeroToTheLastBit) {
-    write_service_image(GetParam().coprocessor_flag, LARGE_PAGE_PARAGRAPHS);
+    write_service_image(GetParam().coprocessor_flag);
     write_store_bytes(file_of(GetParam().values));
     ASSERT_EQ(open_store(0, 5, 1e-30), 0);
     std::vector<std::pair<int, double>> visible;
@@ -251,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MatrixFile, ReopenedStoreFindsItsEntriesAndWritesTheSameFile) {
-    write_service_image(COPROCESSOR_IEEE, LARGE_PAGE_PARAGRAPHS);
+    write_service_image(COPROCESSOR_IEEE);
     ASSERT_EQ(open_store(2, 3), 0);
     matrix_put(0, 2, 5.0);
     matrix_put(2, 0, -1.0);
@@ -266,7 +266,6 @@ TEST_F(MatrixFile, ReopenedStoreFindsItsEntriesAndWritesTheSameFile) {
 struct OpenFailure {
     const char* meaning;
     bool image;
-    uint16_t paragraphs;
     int last_row;
     int last_col;
 };
@@ -274,7 +273,7 @@ struct OpenFailure {
 class MatrixOpenFailure : public MatrixDrive, public ::testing::WithParamInterface<OpenFailure> {};
 
 TEST_P(MatrixOpenFailure, GivesStatusOneAndCreatesNoFile) {
-    if (GetParam().image) write_service_image(COPROCESSOR_IEEE, GetParam().paragraphs);
+    if (GetParam().image) write_service_image(COPROCESSOR_IEEE);
     EXPECT_EQ(open_store(GetParam().last_row, GetParam().last_col), 1) << GetParam().meaning;
     EXPECT_FALSE(store_exists());
     matrix_put(0, 0, 1.0);  // harmless with no store open
@@ -283,22 +282,26 @@ TEST_P(MatrixOpenFailure, GivesStatusOneAndCreatesNoFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MatrixOpenFailure,
-    ::testing::Values(OpenFailure{"no sector 0", false, 0, 2, 3},
-                      OpenFailure{"4096 paragraphs wrap to B = 0", true, 4096, 2, 3},
-                      OpenFailure{"no paragraphs", true, 0, 2, 3},
-                      OpenFailure{"one paragraph: P = 0", true, 1, 2, 3},
-                      OpenFailure{"rows beyond a word", true, 4095, 32767, 3},
-                      OpenFailure{"negative rows", true, 4095, -2, 3}),
+    ::testing::Values(OpenFailure{"no sector 0", false, 2, 3},
+                      OpenFailure{"rows beyond a word", true, 32767, 3},
+                      OpenFailure{"negative rows", true, -2, 3}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
-TEST_F(MatrixFile, TwoParagraphsGiveTheSmallestWorkingPage) {
-    write_service_image(COPROCESSOR_IEEE, 2);  // B = 32: P = 2
-    ASSERT_EQ(open_store(2, 3), 0);
-    EXPECT_EQ(matrix_paging().page_capacity, 2);
-    matrix_close();
-    write_service_image(COPROCESSOR_IEEE, LARGE_PAGE_PARAGRAPHS);
-    ASSERT_EQ(open_store(2, 3), 0);
-    EXPECT_EQ(matrix_paging().page_capacity, 6551);
+// The working memory is the service's figure: the store keeps its own, and
+// writes the same file whatever the figure says (even one that left the
+// service no room at all).
+TEST_F(MatrixFile, WorkingMemoryFigureChangesNothing) {
+    std::vector<std::vector<uint8_t>> files;
+    for (uint16_t paragraphs : {uint16_t{0}, uint16_t{1}, uint16_t{2}, uint16_t{4096}, SERVICE_PARAGRAPHS}) {
+        std::filesystem::remove(store_path());
+        write_service_image(COPROCESSOR_IEEE, paragraphs);
+        ASSERT_EQ(open_store(2, 3), 0) << paragraphs << " paragraphs";
+        matrix_put(2, 0, -1.0);
+        matrix_put(0, 2, 5.0);
+        matrix_close();
+        files.push_back(store_bytes());
+    }
+    for (const auto& f : files) EXPECT_EQ(f, example_file({"ieee", 1, {0, 0, 0, 0, 0, 0, 0x14, 0x40}, {0, 0, 0, 0, 0, 0, 0xF0, 0xBF}}));
 }
 
 }  // namespace

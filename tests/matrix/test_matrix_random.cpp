@@ -1,7 +1,7 @@
 // Long random sequences of every store routine against a plain dense matrix
 // that applies the store's rules on its own, closing and reopening the file now
-// and then, for several page capacities and both encodings. The files that the
-// same sequence leaves must be byte for byte the same whatever the page.
+// and then, in both encodings. The file that a sequence leaves must be the one
+// laid out from the reference.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -140,8 +140,8 @@ struct RandomCase {
 
 class MatrixRandom : public MatrixDrive, public ::testing::WithParamInterface<RandomCase> {
 protected:
-    // Runs the sequence of `seed` with the given working memory and returns the file.
-    std::vector<uint8_t> run(uint16_t paragraphs);
+    // Runs the sequence of the case and checks the file it leaves.
+    void run();
     void check_everything(const DenseStore& ref, int step);
 };
 
@@ -165,10 +165,9 @@ void MatrixRandom::check_everything(const DenseStore& ref, int step) {
     }
 }
 
-std::vector<uint8_t> MatrixRandom::run(uint16_t paragraphs) {
+void MatrixRandom::run() {
     const RandomCase& rc = GetParam();
-    std::filesystem::remove(store_path());
-    write_service_image(rc.flag, paragraphs);
+    write_service_image(rc.flag);
     EXPECT_EQ(open_store(rc.rows - 1, rc.cols - 1, THRESHOLD), 0);
     DenseStore ref(rc.rows, rc.cols);
     std::mt19937 rng(rc.seed);
@@ -249,7 +248,7 @@ std::vector<uint8_t> MatrixRandom::run(uint16_t paragraphs) {
             EXPECT_EQ(open_store(rc.rows - 1, rc.cols - 1, THRESHOLD), 0);
         } else {
             check_everything(ref, step);
-            if (::testing::Test::HasFatalFailure()) return {};
+            if (::testing::Test::HasFatalFailure()) return;
         }
         // keep the values in a modest range: a large element is put back to 1
         for (int rr = 0; rr < rc.rows; ++rr)
@@ -262,25 +261,10 @@ std::vector<uint8_t> MatrixRandom::run(uint16_t paragraphs) {
     check_everything(ref, rc.operations);
     EXPECT_FALSE(matrix_overflowed());
     matrix_close();
-    const std::vector<uint8_t> bytes = store_bytes();
-    EXPECT_EQ(bytes, ref.file(rc.flag == COPROCESSOR_IEEE));
-    return bytes;
+    EXPECT_EQ(store_bytes(), ref.file(rc.flag == COPROCESSOR_IEEE));
 }
 
-TEST_P(MatrixRandom, AgreesWithTheDenseReferenceAndWritesOneFileForEveryPage) {
-    // P = 2, 3, 5, 7, 31 and 6551
-    const std::vector<uint16_t> paragraphs = {2, 3, 4, 5, 20, LARGE_PAGE_PARAGRAPHS};
-    std::vector<uint8_t> first;
-    for (uint16_t p : paragraphs) {
-        SCOPED_TRACE("paragraphs " + std::to_string(p));
-        const std::vector<uint8_t> file = run(p);
-        if (HasFatalFailure()) return;
-        if (first.empty())
-            first = file;
-        else
-            EXPECT_EQ(file, first);
-    }
-}
+TEST_P(MatrixRandom, AgreesWithTheDenseReferenceAndWritesItsFile) { run(); }
 
 INSTANTIATE_TEST_SUITE_P(
     Sequences, MatrixRandom,

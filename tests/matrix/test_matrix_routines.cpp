@@ -22,7 +22,7 @@ protected:
     // A store of rows 0..3 and columns 0..5 with the threshold 1E-30.
     void SetUp() override {
         MatrixDrive::SetUp();
-        write_service_image(GetParam().flag, LARGE_PAGE_PARAGRAPHS);
+        write_service_image(GetParam().flag);
         ASSERT_EQ(open_store(3, 5), 0);
     }
     double get(int r, int c) {
