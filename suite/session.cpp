@@ -127,6 +127,7 @@ void take_hand_over() {
         record_result({run.scenario_number, Outcome::aborted, 0, run.iteration_count});
         session_message = scenario + "the run was aborted (F9 shows its message)";
     } else if (run.return_flag == RETURN_FROM_TRIP) {
+        forget_results(run.scenario_number);
         std::string error;
         size_t records = 0;
         if (check_scenario(error, records)) {

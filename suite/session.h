@@ -81,6 +81,9 @@ struct ScenarioResult {
 std::string results_file_name();
 std::vector<ScenarioResult> read_results();
 void record_result(const ScenarioResult& result);
+// An edited scenario has no outcome until it runs again; an edited master
+// plan takes every scenario's.
+void forget_results(int scenario);
 // The outcome as the session's screen shows it.
 std::string outcome_text(Outcome outcome);
 

@@ -39,10 +39,9 @@ std::vector<ScenarioResult> read_results() {
     return results;
 }
 
-void record_result(const ScenarioResult& result) {
-    std::vector<ScenarioResult> results = read_results();
-    std::erase_if(results, [&](const ScenarioResult& r) { return r.scenario == result.scenario; });
-    results.push_back(result);
+namespace {
+
+void write_results(std::vector<ScenarioResult> results) {
     std::sort(results.begin(), results.end(),
               [](const ScenarioResult& x, const ScenarioResult& y) { return x.scenario < y.scenario; });
     ListWriter out;
@@ -51,6 +50,22 @@ void record_result(const ScenarioResult& result) {
         out.write_record({static_cast<long>(r.scenario), static_cast<long>(r.outcome), r.objective,
                           static_cast<long>(r.iterations)});
     out.close_complete();
+}
+
+}  // namespace
+
+void record_result(const ScenarioResult& result) {
+    std::vector<ScenarioResult> results = read_results();
+    std::erase_if(results, [&](const ScenarioResult& r) { return r.scenario == result.scenario; });
+    results.push_back(result);
+    write_results(std::move(results));
+}
+
+void forget_results(int scenario) {
+    std::vector<ScenarioResult> results = read_results();
+    // The master plan's data are every scenario's.
+    std::erase_if(results, [&](const ScenarioResult& r) { return scenario == 1 || r.scenario == scenario; });
+    write_results(std::move(results));
 }
 
 std::string outcome_text(Outcome outcome) {

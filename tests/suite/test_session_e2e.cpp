@@ -159,6 +159,8 @@ TEST_F(SessionEndToEnd, AltEEditsTheChosenScenarioThroughTheReturnTrip) {
     // The planner's edit, then the dispatcher: it restores the session and
     // hands back to the session program, which checks the edited file.
     write_file(data() / "P0001-03.DTA", "1,4,1,4,0,250 ; more boards\r\n1,4,5,4,0,120\r\n");
+    // Outcomes of an earlier run: scenario 3's no longer holds after the edit.
+    write_file(data() / "P0001.SCN", "2,3,3110,9\r\n3,3,3100,8\r\n\x1A\r\n");
     r = run("VX-MENU", "");
     EXPECT_NE(r.out.find("VX-STR: handoff_code=0 handoff_arg=0 return_flag=1 session_mode=1\n"), std::string::npos)
         << r.out;
@@ -167,6 +169,7 @@ TEST_F(SessionEndToEnd, AltEEditsTheChosenScenarioThroughTheReturnTrip) {
               std::string::npos)
         << screen1_text();
     EXPECT_NE(screen1_text().find(" \x10 3"), std::string::npos) << "the chosen scenario is still 3";
+    EXPECT_EQ(read_file(data() / "P0001.SCN"), "2,3,3110,9\r\n\x1A\r\n");
 }
 
 TEST_F(SessionEndToEnd, AltEOnAScenarioWithoutAFileWritesOneForTheEditor) {
@@ -189,6 +192,34 @@ TEST_F(SessionEndToEnd, WithoutAPlanTheSessionSaysSoAndAltZeroEndsTheSystem) {
               std::string::npos);
     EXPECT_EQ(read_file(dir() / "CONTINUE.BAT"), CLOSING_BATCH);
     EXPECT_FALSE(fs::exists(home() / "VX.SWP")) << "Alt-E does nothing without a plan";
+}
+
+TEST_F(SessionEndToEnd, WithoutAPlanTableTheDefaultSessionIsOpenedAndAltZeroEndsTheSystem) {
+    fs::remove(data() / "VX-TBL");
+    write_file(data() / "SESSION", "1,2,\"P0001.DBS\",\"P0001-01\",\"P0001-02\"\r\n");
+    const auto r = run("VX-MENU", "ALT-0");
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    // session_mode as the SESSION file found it (0 at a first start).
+    EXPECT_NE(r.out.find("VX-STR: handoff_code=99 handoff_arg=0 return_flag=0 session_mode=0\n"), std::string::npos)
+        << r.out;
+    const std::string text = screen1_text();
+    EXPECT_NE(text.find("   PLAN 1   P0001.DBS\r\n"), std::string::npos) << "no plan table to describe it\n" << text;
+    EXPECT_NE(text.find(" \x10 2              P0001-02.DTA"), std::string::npos) << text;
+    EXPECT_NE(text.find("   Alt-0            end the system\r\n"), std::string::npos) << text;
+    EXPECT_EQ(read_file(dir() / "CONTINUE.BAT"), CLOSING_BATCH);
+    // Not back to the dispatcher, which would hand over to the session again.
+    EXPECT_EQ(r.out.find("VX-STR:", 1), std::string::npos) << r.out;
+}
+
+TEST_F(SessionEndToEnd, ADamagedOutcomesFileCountsAsNoOutcomeAndIsWrittenAgain) {
+    write_file(data() / "P0001.SCN", "2,3,3110,9\r\n\x01\x02 not a record\r\n");
+    fs::create_symlink(vx::test::bin_path("prog_ps4_handback"), dir() / "VX-PS4");
+    const auto r = run("VX-MENU", "ALT-1 ALT-1");
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    // What could be read stands; the master plan's new outcome is added.
+    const std::string results = read_file(data() / "P0001.SCN");
+    EXPECT_EQ(results.rfind("1,3,3360,", 0), 0u) << results;
+    EXPECT_NE(results.find("\r\n2,3,3110,9\r\n\x1A\r\n"), std::string::npos) << results;
 }
 
 // ── The utility program ───────────────────────────────────────────────────
