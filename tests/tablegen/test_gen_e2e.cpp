@@ -278,6 +278,27 @@ TEST_F(GeneratorEndToEnd, AnAbortAfterTheStoreIsOpenClosesIt) {
     EXPECT_FALSE(test::exists(drive() / "VX.DTA"));
 }
 
+TEST_F(GeneratorEndToEnd, AnEntryBeyondTheStoresBoundEndsTheRunWithTheMatrixOverflow) {
+    // 200 x 200 elements fit the service's 64,000 cells but not the store's 32767 entries.
+    std::vector<std::string> rows, columns;
+    std::string data;
+    for (int k = 1; k <= 200; ++k) {
+        rows.push_back("r" + std::to_string(1000 + k));
+        columns.push_back("#" + std::to_string(k));
+    }
+    for (const std::string& row : rows) {
+        for (int j = 1; j <= 200; ++j) data += "1,6," + std::to_string(j) + ",3,\"" + row + "\",1,0,1\r\n";
+    }
+    const test::ChildResult r = generate(session_state(rows, columns), data);
+    EXPECT_EQ(r.out, "VX-STR: handoff_code=0 handoff_arg=0 return_flag=99 session_mode=1\n") << r.err;
+    EXPECT_NE(screens_text().find("PROBLEM too LARGE! space for MATRIX overflowed"), std::string::npos);
+    // The store was closed on the way out, full.
+    const std::vector<uint8_t> mat = test::read_bytes(drive() / "VX.MAT");
+    ASSERT_GE(mat.size(), 8u);
+    EXPECT_EQ(mat[6] | (mat[7] << 8), 32767);
+    EXPECT_FALSE(test::exists(drive() / "VXDATA" / "P0007-01.ML"));
+}
+
 TEST_F(GeneratorEndToEnd, TheOperatorAbortsWithF10) {
     const test::ChildResult r =
         generate(session_state({OBJECTIVE, "cap"}, {"#1"}), "1,6,1,3,\"cap\",1,0,1\r\n", {}, "F10");
