@@ -23,6 +23,7 @@ inline constexpr int16_t HANDOFF_UTILITY_MENU = 6;  // handoff_code: show the ut
 inline constexpr int16_t HANDOFF_ARG_FROM_MENU = 8; // handoff_arg with 6: from the dispatcher in utility mode
 inline constexpr int16_t RETURN_FROM_TRIP = 1;      // return_flag: back from a return trip
 inline constexpr int16_t RETURN_FROM_ABORT = 99;    // return_flag: back after an abort
+inline constexpr int16_t HANDOFF_ARG_BATCH = 77;    // handoff_arg: a batch chain (vx solve); it ends in VX.END
 
 // Files.
 inline constexpr std::string_view FILE_ENVIRONMENT = "VX-ENV.CON";  // current; random, 64-byte records (dispatcher)
@@ -47,6 +48,8 @@ inline constexpr std::string_view FILE_MATRIX_STORE = "VX.MAT";     // home; mat
 inline constexpr std::string_view FILE_NAME_LIST = "VX.LST";        // home; list file (generator)
 inline constexpr std::string_view FILE_TABLEAU_REPORT = "VX.SC4";   // home; text (generator)
 inline constexpr std::string_view FILE_SOLUTION_REPORT = "VX.SC3";  // home; text (optimizer)
+inline constexpr std::string_view FILE_MODEL_NAMES = "VX.NAM";      // home; list file: the model's own names (import)
+inline constexpr std::string_view FILE_BATCH_END = "VX.END";        // home; the run record at a batch chain's end (hand-off layout)
 inline constexpr std::string_view PLAN_LIST_EXTENSION = ".ML";      // data (master plan) or home (scenario)
 inline constexpr std::string_view PLAN_MATRIX_EXTENSION = ".MT";    // data (master plan) or home (scenario)
 // A plan's new list and matrix file while they are written, beside the old

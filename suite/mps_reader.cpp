@@ -607,8 +607,8 @@ bool mps_read_file(std::string_view dos_name, MpsModel& model, MpsError& error, 
 
 std::string mps_write_free(const MpsModel& model) {
     std::string out = "NAME " + free_name(model.name) + "\n";
-    if (model.sense != MpsSense::unset)
-        out += std::string("OBJSENSE\n    ") + (model.sense == MpsSense::maximize ? "MAX" : "MIN") + "\n";
+    // Minimizing is the form's default: only a maximized model needs OBJSENSE.
+    if (model.sense == MpsSense::maximize) out += "OBJSENSE\n    MAX\n";
     out += "ROWS\n";
     for (const MpsRow& r : model.rows) out += std::string(" ") + static_cast<char>(r.kind) + "  " + free_name(r.name) + "\n";
     out += "COLUMNS\n";

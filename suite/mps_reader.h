@@ -106,7 +106,7 @@ bool mps_read_bytes(std::string_view bytes, const std::string& file, MpsModel& m
 bool mps_read_file(std::string_view dos_name, MpsModel& model, MpsError& error, int name_limit = MPS_NAME_LIMIT);
 
 // The model in free MPS form, as mps_read_bytes reads it back (every section
-// that the model needs, OBJSENSE when it is set, ENDATA). Names with blanks
+// that the model needs, OBJSENSE MAX for a maximized model, ENDATA). Names with blanks
 // cannot be written in free form: they are written with each blank as '_'.
 std::string mps_write_free(const MpsModel& model);
 

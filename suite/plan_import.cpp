@@ -24,6 +24,7 @@ constexpr std::string_view SUPPLY_PREFIX = "supply";
 constexpr size_t LABEL_PREFIX_LENGTH = 6;  // " min: " / " max: "
 constexpr std::string_view MIN_PREFIX = " min: ";
 constexpr std::string_view MAX_PREFIX = " max: ";
+constexpr std::string_view DEFAULT_OBJECTIVE_ROW_NAME = "OBJ";  // a model without an objective row
 
 // Data kinds of a column data record.
 constexpr long KIND_PRICE = 1;
@@ -319,6 +320,89 @@ void plan_import_write_data(const PlanImport& plan, std::string_view dos_name) {
     out.create(dos_name);
     out.write(plan_import_data_text(plan));
     out.close();
+}
+
+std::string plan_column_shown_name(const PlanImport& plan, const PlanColumn& column) {
+    const std::string& name = plan.model.columns[static_cast<size_t>(column.model_column)].name;
+    switch (column.part) {
+        case ColumnPart::plain: return name;
+        case ColumnPart::shifted: return name + ":lo";
+        case ColumnPart::mirrored: return name + ":up";
+        case ColumnPart::positive: return name + ":+";
+        case ColumnPart::negative: return name + ":-";
+    }
+    return name;
+}
+
+std::string plan_import_names_text(const PlanImport& plan) {
+    std::string text = record_line({static_cast<long>(plan.columns.size()), static_cast<long>(plan.rows.size() + 1),
+                                    plan.objective_constant});
+    for (const PlanColumn& c : plan.columns) text += record_line({c.key_name, plan_column_shown_name(plan, c)});
+    const MpsModel& m = plan.model;
+    text += record_line({plan.objective_name, m.objective >= 0 ? m.rows[static_cast<size_t>(m.objective)].name
+                                                                : std::string(DEFAULT_OBJECTIVE_ROW_NAME)});
+    for (const PlanRow& r : plan.rows) text += record_line({r.name, plan.model.rows[static_cast<size_t>(r.model_row)].name});
+    return text + "\x1A\r\n";
+}
+
+void plan_import_write_names(const PlanImport& plan, std::string_view dos_name) {
+    TextWriter out;
+    out.create(dos_name);
+    out.write(plan_import_names_text(plan));
+    out.close();
+}
+
+namespace {
+
+std::string shown_in(const std::vector<std::pair<std::string, std::string>>& list, const std::string& name) {
+    for (const auto& [system, shown] : list)
+        if (system == name) return shown;
+    return name;
+}
+
+}  // namespace
+
+std::string ShownNames::column(const std::string& system_name) const { return shown_in(columns, system_name); }
+std::string ShownNames::row(const std::string& system_name) const { return shown_in(rows, system_name); }
+bool ShownNames::knows_column(const std::string& system_name) const {
+    for (const auto& entry : columns)
+        if (entry.first == system_name) return true;
+    return false;
+}
+
+bool shown_names_from_text(std::string text, ShownNames& names) {
+    names = ShownNames{};
+    ShownNames got;
+    try {
+        ListReader in;
+        in.open_text(std::move(text));
+        const long n = in.read_integer();
+        const long m = in.read_integer();
+        got.objective_constant = in.read_double();
+        if (n < 0 || m < 0) return false;
+        for (long j = 0; j < n; ++j) {
+            std::string system = in.read_text();
+            got.columns.emplace_back(std::move(system), in.read_text());
+        }
+        for (long i = 0; i < m; ++i) {
+            std::string system = in.read_text();
+            got.rows.emplace_back(std::move(system), in.read_text());
+        }
+    } catch (const RuntimeError&) {
+        return false;
+    }
+    names = std::move(got);
+    return true;
+}
+
+bool read_shown_names(std::string_view dos_name, ShownNames& names) {
+    names = ShownNames{};
+    try {
+        if (!file_exists(dos_name)) return false;
+        return shown_names_from_text(read_whole_file(dos_name), names);
+    } catch (const RuntimeError&) {
+        return false;
+    }
 }
 
 bool read_solution_records(std::string_view text, SolutionRecords& records, std::string& reason) {

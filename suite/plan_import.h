@@ -138,6 +138,35 @@ std::string plan_import_data_text(const PlanImport& plan);
 // Writes them to the file (a DOS name).
 void plan_import_write_data(const PlanImport& plan, std::string_view dos_name);
 
+// The model's own names beside the system's, for everything shown to the
+// planner (VX.NAM, list form):
+//   n, m + 1, c                           system columns, rows with the objective,
+//                                         the constant added to the system's objective
+//   n lines: "key name","shown name"      the model column, marked for its part:
+//                                         "x" plain, "x:lo" shifted, "x:up"
+//                                         mirrored, "x:+" and "x:-" the halves
+//   "label","objective's name"            the objective row ("OBJ" when the model has none)
+//   m lines: "system name","model name"   the constraint rows
+//   the 1Ah end line.
+std::string plan_import_names_text(const PlanImport& plan);
+void plan_import_write_names(const PlanImport& plan, std::string_view dos_name);
+// The name a column of the system is shown by.
+std::string plan_column_shown_name(const PlanImport& plan, const PlanColumn& column);
+
+// The names file read back: system name to shown name, columns and rows
+// apart. False (and nothing taken) when the file is missing or damaged.
+struct ShownNames {
+    std::vector<std::pair<std::string, std::string>> columns;
+    std::vector<std::pair<std::string, std::string>> rows;
+    double objective_constant = 0;
+    // The shown name of a system name; the system name itself when it has none.
+    std::string column(const std::string& system_name) const;
+    std::string row(const std::string& system_name) const;
+    bool knows_column(const std::string& system_name) const;
+};
+bool read_shown_names(std::string_view dos_name, ShownNames& names);
+bool shown_names_from_text(std::string text, ShownNames& names);
+
 // The solution records the optimizer appended to VX.DTA, by system index.
 struct SolutionRecords {
     struct Column {

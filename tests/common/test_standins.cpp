@@ -1,4 +1,4 @@
-// The stand-ins VX-STR, VX-UTL and VX-PS4 accept a hand-off and print the
+// The stand-ins VX-STR and VX-UTL accept a hand-off and print the
 // codes they received in one line.
 #include <gtest/gtest.h>
 
@@ -23,7 +23,6 @@ const StandinCase standin_cases[] = {
     {"VX-STR", "99", "0", "0", "0", "VX-STR: handoff_code=99 handoff_arg=0 return_flag=0 session_mode=0\n"},
     {"VX-STR", "0", "3", "99", "4", "VX-STR: handoff_code=0 handoff_arg=3 return_flag=99 session_mode=4\n"},
     {"VX-UTL", "6", "8", "0", "0", "VX-UTL: handoff_code=6 handoff_arg=8 return_flag=0 session_mode=0\n"},
-    {"VX-PS4", "-1", "-32768", "1", "-1", "VX-PS4: handoff_code=-1 handoff_arg=-32768 return_flag=1 session_mode=-1\n"},
 };
 
 void PrintTo(const StandinCase& c, std::ostream* os) { *os << c.program << " " << c.code; }

@@ -1,0 +1,99 @@
+#include "suite/solution_list.h"
+
+#include "common/file_set.h"
+#include "common/numforms.h"
+#include "common/program.h"
+#include "common/runstate.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "screen/screen.h"
+#include "suite/batch_end.h"
+#include "suite/plan_import.h"
+
+namespace vx {
+
+namespace {
+
+constexpr int16_t COLUMN_BASIC = 2;   // column status after the optimizer
+constexpr int16_t FIRST_CONSTRAINT_TYPE = 3;
+constexpr char END_BYTE = '\x1A';
+
+std::string report_name() { return run.home_path + std::string(FILE_SOLUTION_REPORT); }
+
+std::string number_field(float v) { return pad_cut(number_text(v), 12); }
+
+}  // namespace
+
+std::string raw_solution_lines(std::string_view data_text, const std::string& names_file) {
+    ShownNames names;
+    const bool shown = !names_file.empty() && read_shown_names(names_file, names);
+    std::string out = "\r\n" + std::string(RAW_COLUMNS_TITLE) + "\r\n\r\n";
+    SolutionRecords records;
+    std::string reason;
+    if (!read_solution_records(data_text, records, reason)) return out + std::string(RAW_NO_RECORDS) + "\r\n";
+    for (int16_t j = 1; j <= run.col_count && static_cast<size_t>(j) < records.columns.size(); ++j) {
+        const SolutionRecords::Column& c = records.columns[static_cast<size_t>(j)];
+        if (!c.given) continue;
+        const std::string& name = run.name_table[static_cast<size_t>(j)];
+        const bool basic = run.code_table[static_cast<size_t>(run.basis_base + j)] == COLUMN_BASIC;
+        out += std::string(basic ? RAW_BASIC_MARK : "    ") + pad_cut(name, 5) + " " +
+               pad_cut(shown ? names.column(name) : std::string(), 17) + " VL=" + number_field(c.value) +
+               " RC=" + number_field(c.reduced_cost) + "\r\n";
+    }
+    out += "\r\n" + std::string(RAW_ROWS_TITLE) + "\r\n\r\n";
+    for (int16_t i = 1; i <= run.row_count && static_cast<size_t>(i) < records.rows.size(); ++i) {
+        const SolutionRecords::Row& r = records.rows[static_cast<size_t>(i)];
+        if (!r.given || run.code_table[static_cast<size_t>(i)] < FIRST_CONSTRAINT_TYPE) continue;
+        const std::string& name = run.name_table[static_cast<size_t>(run.name_top - i)];
+        out += "    " + pad_cut(shown ? names.row(name) : name, 23) + " SL=" + number_field(r.slack) +
+               " D$=" + number_field(r.dual) + "\r\n";
+    }
+    if (shown) out += "\r\n" + std::string(RAW_LEGEND) + "\r\n" + std::string(RAW_LEGEND_2) + "\r\n";
+    return out;
+}
+
+void check_chain_start() {
+    if (run.home_drive == 0) end_program(0);
+}
+
+void bind_solution_screens() {
+    int16_t result = 0;
+    service_bind(run.home_drive, result);
+    if (result > 0) end_program(1);
+}
+
+void write_raw_solution_list() {
+    if (!file_exists(report_name())) return;
+    std::string report = read_whole_file(report_name());
+    if (report.find(RAW_HEADING_MARK) == std::string::npos) return;
+    // The list takes the place of the end line; the file ends with it again.
+    const size_t end = report.find(END_BYTE);
+    if (end != std::string::npos) report.erase(end);
+    const std::string data = run.home_path + std::string(FILE_DATA);
+    const std::string data_text = file_exists(data) ? read_whole_file(data) : std::string();
+    report += raw_solution_lines(data_text, run.home_path + std::string(FILE_MODEL_NAMES));
+    report += std::string(1, END_BYTE) + "\r\n";
+    TextWriter out;
+    out.create(report_name());
+    out.write(report);
+    out.close();
+}
+
+void show_solution_screen() {
+    if (!file_exists(report_name())) return;
+    run.screen_file[RAW_REPORT_SCREEN] = report_name();
+    run.work_file = report_name();
+    screen_load_file(RAW_REPORT_SCREEN, run.screen_file[RAW_REPORT_SCREEN]);
+    const std::string title = std::string(RAW_REPORT_TITLE_START) + number_text(static_cast<int>(run.scenario_number)) +
+                              std::string(RAW_REPORT_TITLE_END);
+    screen_write_title(RAW_REPORT_SCREEN, TITLE_COLUMN, title.substr(0, RAW_REPORT_TITLE_WIDTH));
+    screen_write_title(RAW_REPORT_SCREEN, RAW_REPORT_VIEW_COLUMN, RAW_REPORT_VIEW);
+    run.screen_line[RAW_REPORT_SCREEN] = 1;
+}
+
+void hand_back() {
+    if (batch_chain()) end_batch_chain();
+    start_program(run.session_mode > 0 && run.session_mode < 10 ? PROGRAM_STR : PROGRAM_UTL);
+}
+
+}  // namespace vx

@@ -1,0 +1,57 @@
+// VX-PS4, the program after the optimizer: the raw solution list under the
+// optimizer's heading in VX.SC3, screen 3, and the hand-back.
+//
+// The list (appended after the heading, before the file's 1Ah end line):
+//
+//   (empty line)
+//   08h "   ...V A R I A B L E S...(COLUMNS)" 08h
+//   (empty line)
+//   " BS " or "    ", key name in 5, " ", shown name in 17, " VL=", value in 12,
+//       " RC=", reduced cost in 12                      one line per column
+//   (empty line)
+//   08h "   ...C O N S T R A I N T S...(ROWS)" 08h
+//   (empty line)
+//   "    ", shown name in 23, " SL=", slack in 12, " D$=", dual in 12
+//                                                       one line per row record
+//   (empty line)
+//   the legend of the shown names' marks, when the names file gives them
+//
+// The numbers are the solution records of VX.DTA in the number text with its
+// sign position; the names are the system's, and beside them the model's own
+// ones from VX.NAM when the plan came from an MPS model. Without the
+// heading (the optimizer was not asked for the raw solution) no list is
+// written; without solution records the list says so.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vx {
+
+inline constexpr std::string_view RAW_HEADING_MARK = "*** R A W   S O L U T I O N (LIST) ***";
+inline constexpr std::string_view RAW_COLUMNS_TITLE = "\x08   ...V A R I A B L E S...(COLUMNS)\x08";
+inline constexpr std::string_view RAW_ROWS_TITLE = "\x08   ...C O N S T R A I N T S...(ROWS)\x08";
+inline constexpr std::string_view RAW_NO_RECORDS = "            ..........no solution records...........";
+inline constexpr std::string_view RAW_LEGEND =
+    "   name:lo = measured from its lower bound, name:up = down from its upper bound,";
+inline constexpr std::string_view RAW_LEGEND_2 = "   name:+ and name:- = the two halves of a free column";
+inline constexpr std::string_view RAW_BASIC_MARK = " BS ";
+inline constexpr std::string_view RAW_REPORT_TITLE_START = "LP.Report.   for Scenario:";
+inline constexpr std::string_view RAW_REPORT_TITLE_END = "   LP Raw SOLUTION List          ";
+inline constexpr std::string_view RAW_REPORT_VIEW = "view:0001";
+inline constexpr int16_t RAW_REPORT_SCREEN = 3;
+inline constexpr size_t RAW_REPORT_TITLE_WIDTH = 54;
+inline constexpr int16_t RAW_REPORT_VIEW_COLUMN = 70;
+
+// The lines of the list for the run record as it stands, the data file's text
+// and the names file (empty when there is none).
+std::string raw_solution_lines(std::string_view data_text, const std::string& names_file);
+
+// The steps of VX-PS4.
+void check_chain_start();          // not started through the chain: end
+void bind_solution_screens();               // the screen service
+void write_raw_solution_list();    // under the heading in VX.SC3
+void show_solution_screen();       // screen 3 shows VX.SC3
+[[noreturn]] void hand_back();     // VX-STR, VX-UTL, or the end of a batch chain
+
+}  // namespace vx

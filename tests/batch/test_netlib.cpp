@@ -1,0 +1,76 @@
+// Every Netlib model of data/netlib solved by vx solve with the primal and
+// with the dual method: the objective within a relative 1E-06 of the
+// published optimum, or the clear "MATRIX overflowed" abort with exit status
+// 30 where the tableau outgrows the matrix store.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "tests/batch/batch_support.h"
+
+namespace {
+
+struct NetlibCase {
+    const char* model;
+    double optimum;          // published (README of data/netlib)
+    const char* primal_fault;  // a fault of the chain found with this method, or nullptr
+    const char* dual_fault;
+};
+
+constexpr double RELATIVE = 1e-6;
+
+const NetlibCase NETLIB[] = {
+    {"afiro", -4.6475314286E+02, nullptr, nullptr},
+    {"sc50a", -6.4575077059E+01, nullptr, nullptr},
+    {"sc50b", -7.0000000000E+01, nullptr, nullptr},
+    {"kb2", -1.7499001299E+03, nullptr,
+     "VX-OPT, dual method: ends 'optimal' at -1749.9159 after 1098 iterations (relative error 9E-06) with row "
+     "WRO.3PBW violated by 0.61; the primal method reaches -1749.9001"},
+    {"adlittle", 2.2549496316E+05, nullptr, nullptr},
+    {"blend", -3.0812149846E+01, nullptr, nullptr},
+    {"share2b", -4.1573224074E+02, nullptr, nullptr},
+    {"sc105", -5.2202061212E+01, nullptr, nullptr},
+    {"recipe", -2.6661600000E+02,
+     "VX-OPT, primal method: aborts 'problem UNBOUNDED! check the variable: <#22>' (column BCC.3RBE); the dual "
+     "method and glpsol on the generator's plan (vx export) reach -266.616",
+     nullptr},
+    {"boeing2", -3.1501872802E+02, nullptr, nullptr},
+};
+
+class Netlib : public ::testing::TestWithParam<std::tuple<int, bool>> {};
+
+TEST_P(Netlib, SolvedToThePublishedOptimumOrTheMatrixOverflowAbort) {
+    const NetlibCase& c = NETLIB[std::get<0>(GetParam())];
+    const bool dual = std::get<1>(GetParam());
+    const char* fault = dual ? c.dual_fault : c.primal_fault;
+    if (fault != nullptr) GTEST_SKIP() << "known fault, not in the import: " << fault;
+    vx::test::TempDir dir("netlib");
+    const std::string model = std::string(VX_SOURCE_DIR) + "/data/netlib/" + c.model + ".mps";
+    std::vector<std::string> args = {model, "--json"};
+    if (dual) args.push_back("--dual");
+    const auto r = vx::test::run_solve(args, dir.path(), 600);
+    SCOPED_TRACE(std::string(c.model) + (dual ? " (dual)" : " (primal)") + "\n" + r.child.err);
+    ASSERT_FALSE(r.child.timed_out);
+    ASSERT_TRUE(r.json.is_object()) << r.child.out;
+    if (r.child.exit_status == 30) {
+        EXPECT_NE(r.json.value("message", "").find("MATRIX overflowed"), std::string::npos) << r.json.dump();
+        return;
+    }
+    ASSERT_EQ(r.child.exit_status, 0) << r.json.dump();
+    EXPECT_EQ(r.json["status"], "optimal");
+    const double objective = r.json["objective"].get<double>();
+    EXPECT_LE(std::fabs(objective - c.optimum), RELATIVE * std::fabs(c.optimum))
+        << "objective " << objective << " against " << c.optimum;
+    EXPECT_GT(r.json["iterations"].get<int>(), 0);
+}
+
+std::string case_name(const ::testing::TestParamInfo<std::tuple<int, bool>>& info) {
+    return std::string(NETLIB[std::get<0>(info.param)].model) + (std::get<1>(info.param) ? "_dual" : "_primal");
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, Netlib,
+                         ::testing::Combine(::testing::Range(0, static_cast<int>(std::size(NETLIB))), ::testing::Bool()),
+                         case_name);
+
+}  // namespace

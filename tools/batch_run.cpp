@@ -1,0 +1,280 @@
+#include "tools/batch_run.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "common/file_set.h"
+#include "common/handoff.h"
+#include "common/numforms.h"
+#include "common/program.h"
+#include "common/runstate.h"
+#include "dispatcher/dispatcher.h"
+#include "platform/cp437.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "screen/screen.h"
+#include "screen/service_state.h"
+#include "tools/commands.h"
+
+namespace vx {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int16_t BATCH_PLAN = 1;         // the plan number of a batch run: P0001
+constexpr int16_t MASTER_SCENARIO = 1;
+constexpr int16_t SESSION_MODE_BATCH = 1; // an application session: the generator goes on to the optimizer
+constexpr int16_t SESSION_MODE_UTILITY = 0;
+constexpr int OPTION_BITS_RUN = 12;       // 8 = raw-solution heading, 4 = tableau report
+constexpr int ABORT_MESSAGE_ROW = 14;     // row of the abort box's message on screen 1's second page
+constexpr const char* DEFAULT_OBJECTIVE_NAME = "OBJ";
+constexpr const char* UNBOUNDED_MARK = "problem UNBOUNDED";
+constexpr int CHILD_FAILED = 111;         // exit status of a child that could not start the chain
+
+std::string read_text_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int objective_mode_for(const MpsModel& model, const BatchOptions& o) {
+    // The model's OBJSENSE is applied by the import; here the flags decide.
+    const bool maximize = model.sense == MpsSense::unset ? o.sense == 2 : model.sense == MpsSense::maximize;
+    return (maximize ? 0 : 1) + (o.dual ? 2 : 0);
+}
+
+// The abort message on screen 1's second page, as the box shows it (the
+// highlight toggles are attributes there, not bytes).
+std::string abort_box_message(const fs::path& dir) {
+    std::ifstream in(dir / "C" / "VXSCREEN.DAT", std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ServiceState state;
+    if (bytes.empty() || !decode_service_state(bytes, state)) return {};
+    std::string row = page_row_text(state.pages[SECOND_PAGE], ABORT_MESSAGE_ROW);
+    for (char& c : row)
+        if (static_cast<unsigned char>(c) == 0xBA) c = ' ';  // the box's sides
+    const size_t a = row.find_first_not_of(' ');
+    if (a == std::string::npos) return {};
+    const size_t b = row.find_last_not_of(' ');
+    return cp437_to_utf8(row.substr(a, b - a + 1));
+}
+
+// The child: the session's part, then the generator in its place.
+[[noreturn]] void start_chain_in_child(const fs::path& dir, const PlanImport& plan, const BatchOptions& options,
+                                       int output_fd) {
+    setpgid(0, 0);
+    dup2(output_fd, STDOUT_FILENO);
+    dup2(output_fd, STDERR_FILENO);
+    close(output_fd);
+    const int null_fd = open("/dev/null", O_RDONLY);
+    if (null_fd >= 0) dup2(null_fd, STDIN_FILENO);
+    try {
+        prepare_session_record(dir, plan, options);
+        start_program(PROGRAM_GEN);
+    } catch (const RuntimeError& e) {
+        std::fprintf(stderr, "vx solve: the chain could not start: %s\n", describe_error(e.number, e.detail).c_str());
+    }
+    std::fflush(stderr);
+    _exit(CHILD_FAILED);
+}
+
+// Waits for the chain, collecting its output; kills its process group when
+// the time limit is reached. True when it ended within the limit.
+bool wait_for_chain(pid_t child, int fd, double limit, std::string& output) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
+    bool open_fd = true;
+    bool in_time = true;
+    while (open_fd) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            in_time = false;
+            break;
+        }
+        pollfd p{fd, POLLIN, 0};
+        const int r = poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) continue;
+        char buf[4096];
+        const ssize_t got = read(fd, buf, sizeof buf);
+        if (got > 0) output.append(buf, static_cast<size_t>(got));
+        else if (got == 0 || errno != EINTR) open_fd = false;
+    }
+    if (!in_time) {
+        kill(-child, SIGTERM);
+        for (int i = 0; i < 20; ++i) {
+            if (waitpid(child, nullptr, WNOHANG) == child) {
+                close(fd);
+                return false;
+            }
+            usleep(50000);
+        }
+        kill(-child, SIGKILL);
+    }
+    close(fd);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    // Programs the chain's last program may have left running in its group.
+    kill(-child, SIGKILL);
+    return in_time;
+}
+
+void read_solution(const fs::path& dir, const PlanImport& plan, const RunState& after, BatchResult& result) {
+    SolutionRecords records;
+    std::string reason;
+    if (!read_solution_records(read_text_file(dir / "C" / std::string(FILE_DATA)), records, reason)) return;
+    result.solution_known = plan_import_map_solution(plan, after, records, result.solution, reason);
+}
+
+}  // namespace
+
+std::string objective_env_name(const MpsModel& model) {
+    std::string name;
+    if (model.objective >= 0) name = model.rows[static_cast<size_t>(model.objective)].name;
+    std::string out;
+    for (char c : name)
+        if (c >= 0x20 && c <= 0x7E && out.size() < 6) out += c;
+    return out.empty() ? DEFAULT_OBJECTIVE_NAME : out;
+}
+
+ImportSettings settings_for_run(const MpsModel& model, const BatchOptions& options) {
+    ImportSettings s;
+    s.objective_mode = static_cast<int16_t>(objective_mode_for(model, options));
+    s.objective_label = std::string((s.objective_mode & 1) ? " min: " : " max: ") + pad_cut(objective_env_name(model), 6);
+    return s;
+}
+
+bool install_for_run(const fs::path& dir, const MpsModel& model, const BatchOptions& options, std::string& reason) {
+    const Args args = {dir.string(),
+                       "--objective", objective_env_name(model),
+                       "--objective-mode", std::to_string(objective_mode_for(model, options)),
+                       "--trace-flags", std::to_string(options.trace_flags),
+                       "--option-bits", std::to_string(OPTION_BITS_RUN),
+                       "--tune-record", "0"};
+    if (vx_install(args) != 0) {
+        reason = "vx install " + dir.string() + " failed";
+        return false;
+    }
+    return true;
+}
+
+void prepare_session_record(const fs::path& dir, const PlanImport& plan, const BatchOptions& options) {
+    const fs::path drive = fs::absolute(dir / "C");
+    ::setenv("VX_DRIVE_C", drive.c_str(), 1);
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        if (letter == 'C') continue;
+        ::unsetenv((std::string("VX_DRIVE_") + letter).c_str());
+    }
+    ::setenv("VX_DISPLAY", "none", 1);
+    ::setenv("VX_SOUND", "off", 1);
+    ::unsetenv("VX_KEYS");
+    ::unsetenv(HANDOFF_VARIABLE);
+    fs::current_path(dir);
+    char* argv[] = {const_cast<char*>("VX-STR"), nullptr};
+    set_program_identity(PROGRAM_STR, 1, argv);
+
+    // What the dispatcher's start-up leaves: the service's figures, the home
+    // path, the environment.
+    run = RunState{};
+    int16_t mode = 0;
+    service_probe(run.display_kind, run.home_drive, run.screen_count, run.service_capacity, run.fast_row_ops,
+                  run.service_value_5, run.service_value_6, mode);
+    if (mode == 0) raise_error(ERR_PATH_NOT_FOUND, "no screen service on drive C: of " + dir.string());
+    run.home_path = home_path_for_drive(run.home_drive);
+    service_bind(run.home_drive, run.status);
+    if (run.status > 0) raise_error(ERR_DEVICE_IO, "the screen service cannot be bound");
+    read_environment();
+    if (run.status > 0) raise_error(ERR_FILE_NOT_FOUND, "VX-ENV.CON");
+    run.status = 0;
+    run.current_screen = 1;
+    run.tune_state = -1;
+
+    // What the session leaves for the generator: the plan, the scenario, the
+    // model's names and counts, and its data records.
+    run.plan_number = BATCH_PLAN;
+    run.scenario_number = MASTER_SCENARIO;
+    make_plan_names();
+    run.session_mode = options.stop_after_gen ? SESSION_MODE_UTILITY : SESSION_MODE_BATCH;
+    run.names_carried = -1;
+    run.tutorial_on = 0;
+    run.handoff_code = 0;
+    run.handoff_arg = HANDOFF_ARG_BATCH;
+    run.return_flag = 0;
+    plan_import_to_run(plan, run);
+    for (std::string_view old : {FILE_BATCH_END, FILE_SOLUTION_REPORT, FILE_TABLEAU_REPORT, FILE_MATRIX_STORE})
+        delete_if_present(run.home_path + std::string(old));
+    plan_import_write_data(plan, run.home_path + std::string(FILE_DATA));
+    plan_import_write_names(plan, run.home_path + std::string(FILE_MODEL_NAMES));
+}
+
+BatchResult run_chain(const fs::path& dir, const PlanImport& plan, const BatchOptions& options,
+                      std::string& chain_output) {
+    BatchResult result;
+    result.dual = options.dual;
+    int fds[2];
+    if (pipe(fds) != 0) {
+        result.message = "cannot make a pipe for the chain's output";
+        return result;
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t child = fork();
+    if (child < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        result.message = "cannot start the chain (fork failed)";
+        return result;
+    }
+    if (child == 0) {
+        close(fds[0]);
+        start_chain_in_child(dir, plan, options, fds[1]);
+    }
+    close(fds[1]);
+    setpgid(child, child);
+    if (!wait_for_chain(child, fds[0], options.time_limit, chain_output)) {
+        result.outcome = BatchOutcome::aborted;
+        result.message = "time limit of " + plain_number_text(options.time_limit) + " seconds reached: the run was aborted";
+        return result;
+    }
+
+    // The record the chain's last program left, if it ended the chain.
+    RunState after;
+    bool ended = false;
+    {
+        std::ifstream in(dir / "C" / std::string(FILE_BATCH_END), std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string reason;
+        ended = !bytes.empty() && decode_run_state(bytes, after, reason);
+    }
+    result.iterations = ended ? after.iteration_count : 0;
+    const bool after_abort = !ended || after.return_flag == RETURN_FROM_ABORT ||
+                             (options.stop_after_gen && after.handoff_code == HANDOFF_UTILITY_MENU);
+    const std::string box = abort_box_message(dir);
+    if (options.stop_after_gen && box.empty() && fs::exists(dir / "C" / std::string(FILE_MATRIX_STORE))) {
+        result.outcome = BatchOutcome::generated;
+        return result;
+    }
+    if (after_abort || !box.empty()) {
+        result.message = box.empty() ? "the chain ended without its outcome" : box;
+        result.outcome = box.find(UNBOUNDED_MARK) != std::string::npos ? BatchOutcome::unbounded : BatchOutcome::aborted;
+        return result;
+    }
+    result.outcome = after.infeasible_row_count > 0 ? BatchOutcome::infeasible : BatchOutcome::optimal;
+    read_solution(dir, plan, after, result);
+    if (!result.solution_known) {
+        result.outcome = BatchOutcome::aborted;
+        result.message = "the solution records of VX.DTA cannot be read";
+    }
+    return result;
+}
+
+}  // namespace vx

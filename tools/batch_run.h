@@ -1,0 +1,69 @@
+// A model run through the suite's programs in batch, for `vx solve` and
+// `vx import`:
+//
+//   read and import the model (refused: nothing runs)
+//     -> the installation: DIR (--home) or a fresh folder; vx install there
+//        with the environment options of the run
+//     -> child process, in DIR with drive C: = DIR/C, headless, no keys:
+//        the dispatcher's start-up figures (service, environment), the
+//        session's plan fields, the import into the run record, VX.DTA and
+//        VX.NAM, handoff_arg = HANDOFF_ARG_BATCH, then start VX-GEN
+//     -> VX-GEN -> VX-OPT -> VX-PS4, which ends the chain in VX.END
+//        (--stop-after gen: the generator's utility road, VX-GEN -> VX-UTL)
+//     -> the parent waits (the time limit kills the chain: an abort), then
+//        reads VX.END, the abort box of screen 1's second page, the solution
+//        records of VX.DTA, and maps them back to the model.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "suite/plan_import.h"
+
+namespace vx {
+
+struct BatchOptions {
+    int sense = 0;              // 0 = as the model says (minimize when it says nothing), 1 = --min, 2 = --max
+    bool dual = false;          // --dual
+    int trace_flags = 0;        // --trace N
+    bool stop_after_gen = false;
+    double time_limit = 600;    // seconds; the chain is aborted when it runs longer
+};
+
+enum class BatchOutcome { optimal, infeasible, unbounded, aborted, generated };
+
+struct BatchResult {
+    BatchOutcome outcome = BatchOutcome::aborted;
+    std::string message;       // the abort message, as the box showed it
+    int iterations = 0;
+    bool dual = false;
+    ModelSolution solution;    // optimal and infeasible outcomes
+    bool solution_known = false;
+};
+
+// Reads an MPS model file (a host path). False with "FILE:LINE: reason".
+bool read_model_file(const std::string& file, MpsModel& model, std::string& error);
+
+// The environment's objective name for a model: its objective row's name,
+// cut to six characters (printable ASCII; "OBJ" when it has none).
+std::string objective_env_name(const MpsModel& model);
+
+// vx install DIR with the options of the run. False with the reason.
+bool install_for_run(const std::filesystem::path& dir, const MpsModel& model, const BatchOptions& options,
+                     std::string& reason);
+
+// The settings the import takes from that installation.
+ImportSettings settings_for_run(const MpsModel& model, const BatchOptions& options);
+
+// In the current process (its current directory becomes DIR): the run record
+// as the dispatcher and the session leave it for VX-GEN, and VX.DTA, VX.NAM
+// written. Raises the run-time error of a file that cannot be written.
+void prepare_session_record(const std::filesystem::path& dir, const PlanImport& plan, const BatchOptions& options);
+
+// Runs the chain for an imported plan in the installation DIR and reads the
+// outcome. `chain_output` gets what the programs wrote.
+BatchResult run_chain(const std::filesystem::path& dir, const PlanImport& plan, const BatchOptions& options,
+                      std::string& chain_output);
+
+}  // namespace vx

@@ -1,0 +1,292 @@
+// vx import MODEL --home DIR: the import alone. The model becomes the run
+// record and VX.DTA as the session program leaves them for VX-GEN; the run
+// record is written as the hand-off file (C:\VX.HND), so that VX-GEN started
+// with VX_HANDOFF naming it (in DIR, with drive C: = DIR/C) generates the
+// plan. Nothing is run.
+//
+// vx export --home DIR FILE: the plan of the installation as the generator
+// left it (the master plan, or a scenario merged with it) written as a free
+// MPS model, so that the plan can go to another solver. The plan's list file
+// gives the rows (types, limits), the columns and their bounds; its matrix
+// file the coefficients, the objective's among them. Where the plan came
+// from an MPS model (VX.NAM), the model's own names are used.
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <string>
+
+#include "common/file_set.h"
+#include "common/handoff.h"
+#include "common/listfile.h"
+#include "common/numforms.h"
+#include "common/runstate.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "tools/batch_run.h"
+#include "tools/commands.h"
+
+namespace vx {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int EXIT_USAGE = 2;
+constexpr int EXIT_FAILED = 1;
+
+constexpr const char* IMPORT_USAGE =
+    "usage: vx import MODEL --home DIR [--min|--max] [--dual]\n"
+    "  the model imported into the installation DIR (made when missing): the run record in\n"
+    "  DIR/C/VX.HND and the data records in DIR/C/VX.DTA, ready for VX-GEN; nothing is run\n";
+constexpr const char* EXPORT_USAGE =
+    "usage: vx export --home DIR FILE [--plan N] [--scenario K]\n"
+    "  the plan of the installation DIR as the generator left it, written to FILE as free MPS\n"
+    "  (default: the plan and scenario of the last batch run, else plan 1, the master plan)\n";
+
+// Row type codes of the plan list file.
+constexpr long ROW_MAXIMIZE = 1;
+constexpr long ROW_MINIMIZE = 2;
+constexpr long ROW_LE = 3;
+constexpr long ROW_EQ = 4;
+constexpr long ROW_GE = 5;
+constexpr long ROW_RANGE = 6;
+constexpr long ROW_EQ_LABELLED = 7;
+constexpr float NO_BOUND = 1E+38f;
+constexpr int MATRIX_RECORD = 6;
+constexpr int MATRIX_END = 9999;
+
+int usage_error(const char* command, const std::string& what, const char* usage) {
+    std::cerr << "vx " << command << ": " << what << "\n" << usage;
+    return EXIT_USAGE;
+}
+
+std::string four_digits(int n) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%04d", n % 10000);
+    return buf;
+}
+
+// The plan's list and matrix files as an MPS model.
+// `names` (when given) are used only when they name every column of the
+// plan, and the objective then gets the import's constant back.
+bool plan_as_model(const fs::path& list_path, const fs::path& matrix_path, const ShownNames* names, MpsModel& model,
+                   std::string& error) {
+    std::ifstream lin(list_path, std::ios::binary);
+    std::ifstream min(matrix_path, std::ios::binary);
+    if (!lin || !min) {
+        error = "the plan's files " + list_path.string() + " and " + matrix_path.string() + " cannot be read";
+        return false;
+    }
+    ListReader in;
+    in.open_text(std::string(std::istreambuf_iterator<char>(lin), std::istreambuf_iterator<char>()));
+    const std::string matrix(std::istreambuf_iterator<char>(min), {});
+    MpsModel m;
+    try {
+        const long rows = in.read_integer();
+        const long cols = in.read_integer();
+        const long extent = in.read_integer();
+        if (rows < 0 || cols < 0 || extent < 0 || extent > cols) {
+            error = list_path.string() + ": the counts are not those of a plan";
+            return false;
+        }
+        for (long i = 0; i < rows; ++i) {
+            MpsRow r;
+            const std::string system_name = in.read_text();
+            const long type = in.read_integer();
+            const float lower = in.read_single();
+            const float upper = in.read_single();
+            r.name = names != nullptr ? names->row(system_name) : system_name;
+            switch (type) {
+                case ROW_LE: r.kind = MpsRowKind::less; r.rhs = lower; break;
+                case ROW_GE: r.kind = MpsRowKind::greater; r.rhs = lower; break;
+                case ROW_EQ:
+                case ROW_EQ_LABELLED: r.kind = MpsRowKind::equal; r.rhs = lower; break;
+                case ROW_RANGE:
+                    r.kind = MpsRowKind::greater;
+                    r.rhs = lower;
+                    r.ranged = true;
+                    r.range = static_cast<double>(upper) - static_cast<double>(lower);
+                    break;
+                default: r.kind = MpsRowKind::free;
+            }
+            if ((type == ROW_MAXIMIZE || type == ROW_MINIMIZE) && m.objective < 0) {
+                m.objective = static_cast<int>(i);
+                m.sense = type == ROW_MAXIMIZE ? MpsSense::maximize : MpsSense::minimize;
+            }
+            m.rows.push_back(r);
+        }
+        for (long j = 0; j < cols; ++j) {
+            MpsColumn c;
+            const std::string system_name = in.read_text();
+            // Names of another plan: the plan is written with its own.
+            if (names != nullptr && !names->knows_column(system_name))
+                return plan_as_model(list_path, matrix_path, nullptr, model, error);
+            c.name = names != nullptr ? names->column(system_name) : system_name;
+            m.columns.push_back(c);
+        }
+        for (long k = 0; k < extent && !in.at_end(); ++k) {
+            const long j = in.read_integer();
+            (void)in.read_integer();  // the column type
+            const float lower = in.read_single();
+            const float upper = in.read_single();
+            if (j < 1 || j > cols) {
+                error = list_path.string() + ": a bound line names column " + std::to_string(j);
+                return false;
+            }
+            MpsColumn& c = m.columns[static_cast<size_t>(j - 1)];
+            c.lower = lower;
+            c.upper = upper >= NO_BOUND ? MPS_INFINITY : upper;
+            if (j == extent) break;
+        }
+    } catch (const RuntimeError& e) {
+        error = list_path.string() + ": cannot be read (run-time error " + std::to_string(e.number) + ")";
+        return false;
+    }
+    // The matrix file: a row header (row, count), then count element records.
+    auto word = [&](size_t at) {
+        return static_cast<int16_t>(static_cast<uint8_t>(matrix[at]) | (static_cast<uint8_t>(matrix[at + 1]) << 8));
+    };
+    size_t at = 0;
+    for (;;) {
+        if (at + MATRIX_RECORD > matrix.size()) {
+            error = matrix_path.string() + ": the file ends before its end record";
+            return false;
+        }
+        const int row = word(at);
+        if (row == MATRIX_END) break;
+        const int count = word(at + 2);
+        at += MATRIX_RECORD;
+        if (row < 1 || static_cast<size_t>(row) > m.rows.size() || count < 0 ||
+            at + static_cast<size_t>(count) * MATRIX_RECORD > matrix.size()) {
+            error = matrix_path.string() + ": a row header does not fit the plan";
+            return false;
+        }
+        for (int k = 0; k < count; ++k, at += MATRIX_RECORD) {
+            const int col = word(at);
+            ProgramSingle b{};
+            for (int q = 0; q < 4; ++q) b[static_cast<size_t>(q)] = static_cast<uint8_t>(matrix[at + 2 + static_cast<size_t>(q)]);
+            const float v = from_program_single(b);
+            if (col < 1 || static_cast<size_t>(col) > m.columns.size()) {
+                error = matrix_path.string() + ": an element names column " + std::to_string(col);
+                return false;
+            }
+            MpsColumn& c = m.columns[static_cast<size_t>(col - 1)];
+            if (row - 1 == m.objective) c.cost = v;
+            else c.entries.push_back({row - 1, v});
+        }
+    }
+    if (names != nullptr && m.objective >= 0) m.objective_constant = names->objective_constant;
+    model = std::move(m);
+    return true;
+}
+
+}  // namespace
+
+const char* import_usage() { return IMPORT_USAGE; }
+const char* export_usage() { return EXPORT_USAGE; }
+
+int vx_import(const Args& args) {
+    std::string model_file, home;
+    BatchOptions options;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--home" && i + 1 < args.size()) home = args[++i];
+        else if (args[i] == "--min") options.sense = 1;
+        else if (args[i] == "--max") options.sense = 2;
+        else if (args[i] == "--dual") options.dual = true;
+        else if (!args[i].empty() && args[i][0] == '-') return usage_error("import", "unknown option " + args[i], IMPORT_USAGE);
+        else if (model_file.empty()) model_file = args[i];
+        else return usage_error("import", "one model at a time", IMPORT_USAGE);
+    }
+    if (model_file.empty() || home.empty()) return usage_error("import", "a model and --home DIR are needed", IMPORT_USAGE);
+    MpsModel model;
+    PlanImport plan;
+    std::string error;
+    if (!read_model_file(model_file, model, error) ||
+        !plan_import_translate(model, settings_for_run(model, options), plan, error)) {
+        std::cerr << "vx import: " << (error.find(model_file) == 0 ? "" : model_file + ": ") << error << "\n";
+        return EXIT_USAGE;
+    }
+    const fs::path dir = fs::absolute(home);
+    if (!install_for_run(dir, model, options, error)) {
+        std::cerr << "vx import: " << error << "\n";
+        return EXIT_FAILED;
+    }
+    prepare_session_record(dir, plan, options);
+    run.handoff_arg = 0;  // not a batch chain: VX-PS4 hands back to the session
+    const std::string name = handoff_file_name(run);
+    delete_if_present(name);
+    BinaryFile out;
+    out.open(name, true);
+    out.write_at(0, encode_run_state(run));
+    out.close();
+    std::printf("vx import: %s imported into %s: %d rows and %d columns in the system; the run record is %s\n",
+                model_file.c_str(), dir.string().c_str(), run.row_count, run.col_count,
+                (dir / "C" / HANDOFF_FILE_NAME).string().c_str());
+    for (const std::string& note : plan.notes) std::printf("  %s\n", note.c_str());
+    return 0;
+}
+
+int vx_export(const Args& args) {
+    std::string home, file;
+    int plan_number = 0, scenario = 0;
+    for (size_t i = 0; i < args.size(); ++i) {
+        auto number = [&](int& v) {
+            if (i + 1 >= args.size()) return false;
+            char* end = nullptr;
+            const long n = std::strtol(args[i + 1].c_str(), &end, 10);
+            if (*end != '\0' || n < 1 || n > 9999) return false;
+            v = static_cast<int>(n);
+            ++i;
+            return true;
+        };
+        if (args[i] == "--home" && i + 1 < args.size()) home = args[++i];
+        else if (args[i] == "--plan") {
+            if (!number(plan_number)) return usage_error("export", "--plan takes 1 to 9999", EXPORT_USAGE);
+        } else if (args[i] == "--scenario") {
+            if (!number(scenario) || scenario > 99) return usage_error("export", "--scenario takes 1 to 99", EXPORT_USAGE);
+        } else if (!args[i].empty() && args[i][0] == '-') return usage_error("export", "unknown option " + args[i], EXPORT_USAGE);
+        else if (file.empty()) file = args[i];
+        else return usage_error("export", "one file at a time", EXPORT_USAGE);
+    }
+    if (home.empty() || file.empty()) return usage_error("export", "--home DIR and a file are needed", EXPORT_USAGE);
+    const fs::path drive = fs::path(home) / "C";
+    // The plan of the last batch run, unless the options name one.
+    RunState last;
+    {
+        std::ifstream in(drive / std::string(FILE_BATCH_END), std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string reason;
+        if (bytes.empty() || !decode_run_state(bytes, last, reason)) last = RunState{};
+    }
+    if (plan_number == 0) plan_number = last.plan_number > 0 ? last.plan_number : 1;
+    if (scenario == 0) scenario = last.scenario_number > 0 ? last.scenario_number : 1;
+    const std::string base = "P" + four_digits(plan_number) + "-" + (scenario < 10 ? "0" : "") + std::to_string(scenario);
+    const fs::path folder = scenario == 1 ? drive / "VXDATA" : drive;
+    ShownNames names;
+    bool have_names = false;
+    {
+        std::ifstream in(drive / std::string(FILE_MODEL_NAMES), std::ios::binary);
+        have_names = in && shown_names_from_text(std::string(std::istreambuf_iterator<char>(in), {}), names);
+    }
+    MpsModel model;
+    std::string error;
+    if (!plan_as_model(folder / (base + ".ML"), folder / (base + ".MT"), have_names ? &names : nullptr, model, error)) {
+        std::cerr << "vx export: " << error << "\n";
+        return EXIT_FAILED;
+    }
+    model.name = base;
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << mps_write_free(model);
+    out.close();
+    if (!out) {
+        std::cerr << "vx export: cannot write " << file << "\n";
+        return EXIT_FAILED;
+    }
+    return 0;
+}
+
+}  // namespace vx

@@ -1,0 +1,298 @@
+// vx solve MODEL... : MPS models solved by the suite's own programs in batch.
+//
+// Each model is read and imported as the session program would import it
+// (a model that cannot be imported is refused with its line and reason, and
+// no program runs), then VX-GEN, VX-OPT and VX-PS4 run headless in a fresh
+// installation (or in DIR with --home), and the outcome, the objective and
+// the values are printed with the model's own names. Several models are
+// solved one after another, each with its own outcome line.
+//
+// Exit status: 0 optimal (or generated, with --stop-after gen), 10
+// infeasible, 20 unbounded, 30 aborted (the abort message is printed), 2 bad
+// usage or a model that cannot be imported. With several models, the status
+// of the first one that did not end optimal.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "tools/batch_run.h"
+#include "tools/commands.h"
+
+namespace vx {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int EXIT_OPTIMAL = 0;
+constexpr int EXIT_INFEASIBLE = 10;
+constexpr int EXIT_UNBOUNDED = 20;
+constexpr int EXIT_ABORTED = 30;
+constexpr int EXIT_USAGE = 2;
+
+constexpr const char* SOLVE_USAGE =
+    "usage: vx solve MODEL... [--min|--max] [--dual] [--trace N] [--home DIR] [--keep] [--json]\n"
+    "                [--stop-after gen] [--time-limit SECONDS]\n"
+    "  MODEL            an MPS model, fixed or free form, .gz too\n"
+    "  --min, --max     the sense of a model without OBJSENSE (default --min)\n"
+    "  --dual           the dual method instead of the primal one\n"
+    "  --trace N        the optimizer's trace options (0 to 7) into VX.SC3\n"
+    "  --home DIR       run in the installation DIR (made when missing) and keep it\n"
+    "  --keep           keep the fresh installation; its folder is named on standard error\n"
+    "  --json           the outcome as JSON: one object per model (an array for several)\n"
+    "  --stop-after gen only generate: the tableau (VX.MAT) and its report (VX.SC4) stay\n"
+    "  --time-limit S   abort a run after S seconds (default 600)\n"
+    "exit status: 0 optimal, 10 infeasible, 20 unbounded, 30 aborted, 2 bad usage or a model\n"
+    "             that cannot be imported (several models: the first that was not optimal)\n";
+
+struct SolveArgs {
+    std::vector<std::string> models;
+    BatchOptions batch;
+    std::string home;
+    bool keep = false;
+    bool json = false;
+};
+
+int usage_error(const std::string& what) {
+    std::cerr << "vx solve: " << what << "\n" << SOLVE_USAGE;
+    return EXIT_USAGE;
+}
+
+bool parse_args(const Args& args, SolveArgs& out, std::string& error) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& v) {
+            if (i + 1 >= args.size()) return false;
+            v = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--min") out.batch.sense = 1;
+        else if (a == "--max") out.batch.sense = 2;
+        else if (a == "--dual") out.batch.dual = true;
+        else if (a == "--keep") out.keep = true;
+        else if (a == "--json") out.json = true;
+        else if (a == "--trace") {
+            char* end = nullptr;
+            if (!value(v)) return error = "--trace needs a number", false;
+            const long n = std::strtol(v.c_str(), &end, 10);
+            if (*end != '\0' || n < 0 || n > 7) return error = "--trace takes 0 to 7, not " + v, false;
+            out.batch.trace_flags = static_cast<int>(n);
+        } else if (a == "--home") {
+            if (!value(out.home) || out.home.empty()) return error = "--home needs a folder", false;
+        } else if (a == "--stop-after") {
+            if (!value(v) || v != "gen") return error = "--stop-after takes gen", false;
+            out.batch.stop_after_gen = true;
+        } else if (a == "--time-limit") {
+            char* end = nullptr;
+            if (!value(v)) return error = "--time-limit needs seconds", false;
+            const double s = std::strtod(v.c_str(), &end);
+            if (*end != '\0' || !(s > 0) || !std::isfinite(s)) return error = "--time-limit takes seconds above 0, not " + v, false;
+            out.batch.time_limit = s;
+        } else if (!a.empty() && a[0] == '-' && a != "-") {
+            return error = "unknown option " + a, false;
+        } else {
+            out.models.push_back(a);
+        }
+    }
+    if (out.models.empty()) return error = "no model given", false;
+    return true;
+}
+
+const char* outcome_word(BatchOutcome o) {
+    switch (o) {
+        case BatchOutcome::optimal: return "optimal";
+        case BatchOutcome::infeasible: return "infeasible";
+        case BatchOutcome::unbounded: return "unbounded";
+        case BatchOutcome::generated: return "generated";
+        case BatchOutcome::aborted: break;
+    }
+    return "aborted";
+}
+
+int outcome_status(BatchOutcome o) {
+    switch (o) {
+        case BatchOutcome::optimal:
+        case BatchOutcome::generated: return EXIT_OPTIMAL;
+        case BatchOutcome::infeasible: return EXIT_INFEASIBLE;
+        case BatchOutcome::unbounded: return EXIT_UNBOUNDED;
+        case BatchOutcome::aborted: break;
+    }
+    return EXIT_ABORTED;
+}
+
+const char* status_word(ColumnStatus s) {
+    switch (s) {
+        case ColumnStatus::basic: return "basic";
+        case ColumnStatus::at_lower: return "lower";
+        case ColumnStatus::at_upper: return "upper";
+        case ColumnStatus::free: break;
+    }
+    return "free";
+}
+
+std::string number(double v) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.10g", v == 0 ? 0.0 : v);  // no "-0"
+    return buf;
+}
+
+std::string upper_word(const char* w) {
+    std::string s(w);
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The readable report: the outcome line, then the columns and the rows.
+void print_report(const std::string& file, const PlanImport& plan, const BatchResult& r, const std::string& home) {
+    std::printf("%s: %s", file.c_str(), upper_word(outcome_word(r.outcome)).c_str());
+    if (r.outcome == BatchOutcome::optimal || r.outcome == BatchOutcome::infeasible) {
+        std::printf("  objective %s  iterations %d  method %s\n", number(r.solution.objective).c_str(), r.iterations,
+                    r.dual ? "dual" : "primal");
+    } else if (r.outcome == BatchOutcome::generated) {
+        std::printf("  tableau and report in %s\n", home.c_str());
+    } else {
+        std::printf("  %s\n", r.message.c_str());
+    }
+    if (!r.solution_known) return;
+    const MpsModel& m = plan.model;
+    std::printf("\n  %-16s %16s %16s  %s\n", "column", "value", "reduced cost", "status");
+    for (size_t j = 0; j < m.columns.size(); ++j) {
+        const ColumnResult& c = r.solution.columns[j];
+        std::printf("  %-16s %16s %16s  %s\n", m.columns[j].name.c_str(), number(c.value).c_str(),
+                    number(c.reduced_cost).c_str(), status_word(c.status));
+    }
+    std::printf("\n  %-16s %16s %16s %16s\n", "row", "activity", "slack", "dual");
+    for (size_t i = 0; i < m.rows.size(); ++i) {
+        if (static_cast<int>(i) == m.objective) continue;
+        const RowResult& row = r.solution.rows[i];
+        std::printf("  %-16s %16s %16s %16s\n", m.rows[i].name.c_str(), number(row.activity).c_str(),
+                    number(row.slack).c_str(), number(row.dual).c_str());
+    }
+    std::printf("\n");
+}
+
+nlohmann::json result_json(const std::string& file, const PlanImport& plan, const BatchResult& r,
+                           const std::string& home) {
+    nlohmann::json j;
+    j["model"] = file;
+    j["name"] = plan.model.name;
+    j["status"] = outcome_word(r.outcome);
+    j["method"] = r.dual ? "dual" : "primal";
+    j["iterations"] = r.iterations;
+    if (!r.message.empty()) j["message"] = r.message;
+    if (!home.empty()) j["home"] = home;
+    if (!r.solution_known) return j;
+    j["objective"] = r.solution.objective;
+    const MpsModel& m = plan.model;
+    nlohmann::json columns = nlohmann::json::array();
+    for (size_t k = 0; k < m.columns.size(); ++k) {
+        const ColumnResult& c = r.solution.columns[k];
+        columns.push_back({{"name", m.columns[k].name},
+                           {"value", c.value},
+                           {"reduced_cost", c.reduced_cost},
+                           {"status", status_word(c.status)}});
+    }
+    nlohmann::json rows = nlohmann::json::array();
+    for (size_t i = 0; i < m.rows.size(); ++i) {
+        if (static_cast<int>(i) == m.objective) continue;
+        const RowResult& row = r.solution.rows[i];
+        rows.push_back({{"name", m.rows[i].name}, {"activity", row.activity}, {"slack", row.slack}, {"dual", row.dual}});
+    }
+    j["columns"] = columns;
+    j["rows"] = rows;
+    return j;
+}
+
+}  // namespace
+
+bool read_model_file(const std::string& file, MpsModel& model, std::string& error) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = file + ": cannot be read";
+        return false;
+    }
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    MpsError e;
+    if (!mps_read_bytes(bytes, file, model, e)) {
+        error = e.text();
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+fs::path fresh_folder() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/vx-solve-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) return {};
+    return pattern;
+}
+
+// One model: imported, run, reported. Returns its exit status.
+int solve_one(const std::string& file, const SolveArgs& a, nlohmann::json& json_out) {
+    MpsModel model;
+    std::string error;
+    PlanImport plan;
+    auto refuse = [&](const std::string& why) {
+        std::cerr << "vx solve: " << why << "\n";
+        json_out = {{"model", file}, {"status", "refused"}, {"error", why}};
+        if (!a.json) std::printf("%s: REFUSED  %s\n", file.c_str(), why.c_str());
+        return EXIT_USAGE;
+    };
+    if (!read_model_file(file, model, error)) return refuse(error);
+    if (!plan_import_translate(model, settings_for_run(model, a.batch), plan, error)) return refuse(file + ": " + error);
+
+    const bool fresh = a.home.empty();
+    const fs::path dir = fresh ? fresh_folder() : fs::absolute(a.home);
+    if (dir.empty()) return refuse("cannot make a folder for the installation");
+    std::string reason;
+    if (!install_for_run(dir, model, a.batch, reason)) {
+        if (fresh) fs::remove_all(dir);
+        return refuse(reason);
+    }
+    std::string chain_output;
+    const BatchResult r = run_chain(dir, plan, a.batch, chain_output);
+    if (r.outcome == BatchOutcome::aborted && !chain_output.empty()) std::cerr << chain_output;
+    const bool keep = !fresh || a.keep || a.batch.stop_after_gen;
+    const std::string shown_home = keep ? dir.string() : std::string();
+    if (a.json) json_out = result_json(file, plan, r, shown_home);
+    else print_report(file, plan, r, dir.string());
+    if (fresh && keep) std::cerr << "vx solve: the installation of " << file << " is kept in " << dir.string() << "\n";
+    if (!keep) {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    return outcome_status(r.outcome);
+}
+
+}  // namespace
+
+const char* solve_usage() { return SOLVE_USAGE; }
+
+int vx_solve(const Args& args) {
+    SolveArgs a;
+    std::string error;
+    if (!parse_args(args, a, error)) return usage_error(error);
+    int status = EXIT_OPTIMAL;
+    nlohmann::json all = nlohmann::json::array();
+    for (const std::string& file : a.models) {
+        nlohmann::json one;
+        const int s = solve_one(file, a, one);
+        if (status == EXIT_OPTIMAL) status = s;
+        all.push_back(one);
+        std::fflush(stdout);
+    }
+    if (a.json) std::cout << (all.size() == 1 ? all[0] : all).dump(2) << "\n";
+    return status;
+}
+
+}  // namespace vx
