@@ -1,5 +1,6 @@
 // show_title_screen: the title screen drawn straight on the console, with
-// its logo, texts and frame, and the two tunes when tune_record is 1.
+// its logo, texts and frame, and the two tunes when tune_record is 1, which
+// hold it up for their length.
 #include <array>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "dispatcher/dispatcher.h"
 #include "dispatcher/texts.h"
 #include "platform/console.h"
+#include "platform/keyboard.h"
 #include "platform/speaker.h"
 
 namespace vx {
@@ -71,6 +73,17 @@ void draw_frame() {
                   attr);
 }
 
+// In a terminal the tunes cannot be heard, but the title screen stays up
+// while they would play, as it did on the PC; a key pressed meanwhile ends
+// the wait and is taken. Headless, or with a key script, nothing waits.
+void hold_for_the_tunes() {
+    if (!keys_from_terminal()) return;
+    Key key;
+    for (double left = music_seconds_left(); left > 0; left = music_seconds_left()) {
+        if (key_wait_for(left, key)) return;
+    }
+}
+
 }  // namespace
 
 void show_title_screen() {
@@ -83,6 +96,7 @@ void show_title_screen() {
     draw_frame();
     console_place_cursor(FRAME_BOTTOM, FRAME_LEFT, false);
     console_refresh();
+    if (tunes) hold_for_the_tunes();
 }
 
 }  // namespace vx

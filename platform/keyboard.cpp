@@ -253,6 +253,31 @@ Key key_wait() {
     return end_of_input();
 }
 
+bool key_wait_for(double seconds, Key& key) {
+    keyboard_start();
+    KeyboardState& s = kb();
+    if (take_returned(key)) return true;
+    if (s.source == Source::terminal) {
+        const double deadline = monotonic_seconds() + seconds;
+        while (!s.input_ended || !s.pending.empty()) {
+            follow_window();
+            const double left = deadline - monotonic_seconds();
+            if (left <= 0) return false;
+            if (terminal_key(key, std::min(WAIT_SLICE_MS, static_cast<int>(left * 1000) + 1))) return true;
+        }
+    } else if (key_poll(key)) {
+        return true;
+    }
+    key = Key{};
+    key.end_of_input = true;
+    return true;
+}
+
+bool keys_from_terminal() {
+    keyboard_start();
+    return kb().source == Source::terminal;
+}
+
 int shift_state() { return 0; }
 
 std::string line_input(int row, int column, uint8_t attr, size_t max_length) {

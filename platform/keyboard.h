@@ -52,6 +52,12 @@ void keyboard_start();
 bool key_poll(Key& key);
 // Waits for a key (returns at once with end_of_input at the end of input).
 Key key_wait();
+// Waits at most `seconds` for a key: true with it (a key with end_of_input at
+// the end of the input), false when none came in time. Only the terminal is
+// waited for; a script's next key, or its end, is there at once.
+bool key_wait_for(double seconds, Key& key);
+// True when the keys come from the terminal (no key script).
+bool keys_from_terminal();
 // Gives a key back: the next key_poll or key_wait takes it again, before any
 // newer key (keys given back in turn come back in the same order). A check
 // point uses it for the keys that are not for the operator services, so that

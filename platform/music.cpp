@@ -1,7 +1,8 @@
 // The music macro language, turned into tones.
 //
-//   A..G [#|+|-] [n] [.]...  a note of the current octave; # or + sharp, - flat;
-//                            n = its own length 1/n (1 to 64) instead of L
+//   A..G [#|+|-] [n] [.]...  a note of the current octave; # or + sharp, - flat,
+//                            only where that is a black key (no E#, B#, C-,
+//                            F-); n = its own length 1/n (1 to 64) instead of L
 //   N n [.]...               note n of 84 (n = 0 is a rest); note 1 is the C
 //                            of octave 0, note 37 middle C
 //   O n                      octave n, 0 to 6; each runs from C to B and
@@ -13,7 +14,9 @@
 //   MF MB                    play in the foreground, in the background
 //   MN ML MS                 normal (7/8 of a note sounds), legato (all),
 //                            staccato (3/4)
-// Each dot makes a note or pause half as long again (two dots: 9/4). Blanks
+// Each dot makes a note or pause half as long again (two dots: 9/4), at most
+// MAX_DOTS of them, so that no note of a tune lasts longer than about 40
+// seconds (T32, L1 and four dots). Blanks
 // are ignored (the tune records are padded with them); letters may be small.
 // Anything else is run-time error 5, raised before a single tone is given.
 //
@@ -23,6 +26,7 @@
 #include <cctype>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include "platform/errors.h"
 #include "platform/speaker.h"
@@ -34,6 +38,10 @@ namespace {
 constexpr int A_OF_OCTAVE_3 = 3 * 12 + 9;  // semitones above the C of octave 0
 // Semitones above C of the letters A to G.
 constexpr int SEMITONE_OF_LETTER[7] = {9, 11, 0, 2, 4, 5, 7};
+// The letters without a black key above them (no sharp) and below them (no flat).
+constexpr std::string_view NO_SHARP = "EB";
+constexpr std::string_view NO_FLAT = "CF";
+constexpr int MAX_DOTS = 4;
 
 struct Reader {
     std::string_view text;
@@ -77,7 +85,8 @@ struct Reader {
     // The factor of the dots that follow: 3/2 for each.
     double dots() {
         double factor = 1;
-        while (peek() == '.') {
+        for (int count = 0; peek() == '.'; ++count) {
+            if (count == MAX_DOTS) fail("more than " + std::to_string(MAX_DOTS) + " dots");
             take();
             factor *= 1.5;
         }
@@ -111,9 +120,11 @@ std::vector<Tone> music_tones(std::string_view tune, MusicState& state) {
             int semitone = SEMITONE_OF_LETTER[c - 'A'];
             const char accidental = r.peek();
             if (accidental == '#' || accidental == '+') {
+                if (NO_SHARP.find(c) != std::string_view::npos) r.fail(std::string(1, c) + " has no sharp");
                 r.take();
                 ++semitone;
             } else if (accidental == '-') {
+                if (NO_FLAT.find(c) != std::string_view::npos) r.fail(std::string(1, c) + " has no flat");
                 r.take();
                 --semitone;
             }

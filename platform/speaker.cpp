@@ -2,11 +2,14 @@
 //
 //   off       nothing sounds, nothing takes time (the default without a terminal)
 //   bell      a beep rings the terminal bell and lasts its time; tunes are
-//             silent and take none (the default on a terminal)
+//             silent, but they take their time in the background as on the
+//             PC (music_seconds_left), so a title screen held for its tunes
+//             stays up (the default on a terminal)
 //   wav:FILE  every tone, beeps and tunes, goes into FILE as a square wave;
 //             nothing takes real time
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +20,7 @@
 #include "platform/console.h"
 #include "platform/speaker.h"
 #include "platform/terminal.h"
+#include "platform/timer.h"
 #include "platform/wav.h"
 
 namespace vx {
@@ -30,6 +34,7 @@ struct SpeakerState {
     SoundBackend backend = SoundBackend::off;
     std::unique_ptr<WavWriter> wav;
     MusicState music;  // what the last tune of this program left
+    double music_ends = 0;  // bell: when the tunes played so far would end (monotonic seconds)
 };
 SpeakerState& speaker() {
     static SpeakerState s;
@@ -105,10 +110,23 @@ void play_music(std::string_view tune) {
     speaker_start();
     SpeakerState& s = speaker();
     const std::vector<Tone> tones = music_tones(tune, s.music);  // a bad tune raises before anything sounds
+    if (s.backend == SoundBackend::bell) {
+        // Unheard, the tune plays on after the ones before it.
+        double seconds = 0;
+        for (const Tone& t : tones) seconds += t.seconds;
+        s.music_ends = std::max(s.music_ends, monotonic_seconds()) + seconds;
+        return;
+    }
     for (const Tone& t : tones) {
         if (s.backend != SoundBackend::wav) return;
         add_to_wav(s, t.frequency, t.seconds);
     }
+}
+
+double music_seconds_left() {
+    speaker_start();
+    const double left = speaker().music_ends - monotonic_seconds();
+    return left > 0 ? left : 0;
 }
 
 }  // namespace vx

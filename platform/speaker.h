@@ -37,5 +37,9 @@ std::vector<Tone> music_tones(std::string_view tune, MusicState& state);
 void play_music(std::string_view tune);
 // A tone of `frequency` Hz for `ticks` clock ticks.
 void play_tone(double frequency, double ticks);
+// How long the tunes played so far would still sound: with the bell backend,
+// which cannot sound them, they take their time all the same; 0 with the
+// other backends (off takes no time, wav writes the sound at once).
+double music_seconds_left();
 
 }  // namespace vx

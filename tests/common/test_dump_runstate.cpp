@@ -9,6 +9,7 @@
 #include "common/runstate.h"
 #include "tests/support/child.h"
 #include "tests/support/files.h"
+#include "support_runstate.h"
 #include "swap_bytes.h"
 
 namespace {
@@ -55,10 +56,17 @@ TEST(DumpHandoff, ShowsEveryFieldByName) {
         "work_file = \"A<1A><22>\"",
     };
     for (const char* line : lines) EXPECT_TRUE(has_line(r.out, line)) << line;
-    // Every one of the 84 fields appears by its name.
-    for (const char* name : {"service_value_6", "reserved_33", "reserved_36", "reserved_63", "reserved_65",
-                             "option_text", "basis_base", "screen_line_saved[10]", "plan_slot[0]"}) {
-        EXPECT_NE(r.out.find(std::string("\n") + name), std::string::npos) << name;
+    // Every one of the 84 fields of the record's table appears by its name,
+    // in the table's order, an array with every element from index 0.
+    size_t at = 0;
+    for (const auto& [name, kind] : vxtest::record_table) {
+        const int last = kind.last;
+        for (int i = 0; i <= (last < 0 ? 0 : last); ++i) {
+            const std::string element = last < 0 ? name : std::string(name) + "[" + std::to_string(i) + "]";
+            const size_t found = ("\n" + r.out).find("\n" + element + " =", at);
+            ASSERT_NE(found, std::string::npos) << element << " (in its place)";
+            at = found + 1;
+        }
     }
 }
 

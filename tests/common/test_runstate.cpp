@@ -29,20 +29,22 @@ void PrintTo(const T& t, std::ostream* os) {
     *os << t.name;
 }
 
-// What a field is: its kind and the last index of its array (-1 = no array).
-struct FieldKind {
-    std::string kind;
-    int last = -1;
-};
+using vxtest::FieldKind;
 
 struct Describer {
     std::vector<std::pair<std::string, FieldKind>> fields;
-    std::vector<std::pair<size_t, size_t>> extents;  // offset, size within the record
+    struct Extent {
+        size_t offset;     // within the record
+        size_t size;
+        size_t alignment;  // of the field's type
+    };
+    std::vector<Extent> extents;
     const vx::RunState* base = nullptr;
 
     template <class T>
     void place(const T& f) {
-        extents.emplace_back(reinterpret_cast<const char*>(&f) - reinterpret_cast<const char*>(base), sizeof f);
+        extents.push_back({static_cast<size_t>(reinterpret_cast<const char*>(&f) - reinterpret_cast<const char*>(base)),
+                           sizeof f, alignof(T)});
     }
     static std::string kind_of(const int16_t&) { return "int16"; }
     static std::string kind_of(const float&) { return "real32"; }
@@ -63,37 +65,7 @@ struct Describer {
     }
 };
 
-// The record's table, field by field.
-const std::pair<const char*, FieldKind> record_table[] = {
-    {"display_kind", {"int16"}},        {"home_drive", {"int16"}},          {"screen_count", {"int16"}},
-    {"service_capacity", {"int16"}},    {"fast_row_ops", {"int16"}},        {"service_value_5", {"int16"}},
-    {"service_value_6", {"int16"}},     {"plan_db_file", {"text"}},         {"plan_number", {"int16"}},
-    {"scenario_number", {"int16"}},     {"master_plan_name", {"text"}},     {"scenario_name", {"text"}},
-    {"tutorial_on", {"int16"}},         {"data_path", {"text"}},            {"second_path", {"text"}},
-    {"third_path", {"text"}},           {"system_path", {"text"}},          {"home_path", {"text"}},
-    {"reserved_19", {"4 bytes"}},       {"screen_colour", {"int16", 10}},   {"screen_highlight", {"int16", 10}},
-    {"screen_line", {"int16", 10}},     {"screen_file", {"text", 10}},      {"screen_line_saved", {"int16", 10}},
-    {"plan_slot", {"int16", 10}},       {"main_colour", {"int16"}},         {"main_highlight", {"int16"}},
-    {"palette_high", {"int16"}},        {"palette_low", {"int16"}},         {"session_mode", {"int16"}},
-    {"key_code", {"int16"}},            {"status", {"int16"}},              {"reserved_33", {"int16"}},
-    {"swap_word", {"int16"}},           {"tutorial_page", {"int16"}},       {"reserved_36", {"int16"}},
-    {"handoff_arg", {"int16"}},         {"work_file", {"text"}},            {"handoff_code", {"int16"}},
-    {"tune_state", {"int16"}},          {"tune_record", {"int16"}},         {"countdown", {"real32"}},
-    {"clock_enabled", {"int16"}},       {"time_per_cell", {"real32"}},      {"option_word_10", {"int16"}},
-    {"option_text", {"text"}},          {"option_value_3", {"real32"}},     {"report_zero_threshold", {"real32"}},
-    {"epsilon", {"real32"}},            {"objective_mode", {"int16"}},      {"iteration_count", {"int16"}},
-    {"trace_interval", {"int16"}},      {"trace_flags", {"int16"}},         {"objective_label", {"text"}},
-    {"objective_row", {"int16"}},       {"objective_value", {"real32"}},    {"infeasible_row_count", {"int16"}},
-    {"option_bits", {"int16"}},         {"saved_name_count", {"int16"}},    {"swap_word_2", {"int16"}},
-    {"swap_word_3", {"int16"}},         {"names_carried", {"int16"}},       {"reserved_63", {"int16"}},
-    {"current_screen", {"int16"}},      {"reserved_65", {"int16"}},         {"return_flag", {"int16"}},
-    {"text_fg", {"int16"}},             {"text_bg", {"int16"}},             {"border_attr", {"int16"}},
-    {"master_row_count", {"int16"}},    {"master_col_count", {"int16"}},    {"master_third_count", {"int16"}},
-    {"row_count", {"int16"}},           {"col_count", {"int16"}},           {"col_capacity", {"int16"}},
-    {"name_capacity", {"int16"}},       {"name_top", {"int16"}},            {"col_bound_base", {"int16"}},
-    {"col_type_base", {"int16"}},       {"basis_base", {"int16"}},          {"name_table", {"text", 800}},
-    {"code_table", {"int16", 1200}},    {"value_table", {"real32", 2000}},  {"reserved_84", {"10 bytes"}},
-};
+using vxtest::record_table;
 
 TEST(RunStateFields, AreThe84FieldsOfTheTableInOrderWithTheirTypes) {
     auto state = std::make_unique<vx::RunState>();
@@ -110,20 +82,21 @@ TEST(RunStateFields, AreThe84FieldsOfTheTableInOrderWithTheirTypes) {
 }
 
 TEST(RunStateFields, TheWalkFollowsTheDeclarationAndMissesNoMember) {
-    // Each field starts after the previous one ends, with no gap wide enough
-    // for a member the walk would have left out.
+    // Each field starts where the previous one ends, moved on only to the
+    // alignment of its own type: any wider gap is a member the walk left
+    // out, however small (an int16 leaves two bytes).
     auto state = std::make_unique<vx::RunState>();
     Describer d;
     d.base = state.get();
     vx::for_each_field(*state, d);
+    const auto aligned = [](size_t at, size_t alignment) { return (at + alignment - 1) / alignment * alignment; };
     size_t end = 0;
     for (size_t i = 0; i < d.extents.size(); ++i) {
-        const auto [offset, size] = d.extents[i];
-        EXPECT_GE(offset, end) << d.fields[i].first;
-        EXPECT_LT(offset - end, alignof(std::max_align_t)) << "a gap before " << d.fields[i].first;
-        end = offset + size;
+        const Describer::Extent& e = d.extents[i];
+        EXPECT_EQ(e.offset, aligned(end, e.alignment)) << "a gap or an overlap before " << d.fields[i].first;
+        end = e.offset + e.size;
     }
-    EXPECT_LT(sizeof(vx::RunState) - end, alignof(std::max_align_t));
+    EXPECT_EQ(sizeof(vx::RunState), aligned(end, alignof(vx::RunState))) << "a member after the last field";
 }
 
 TEST(RunStateFields, AFreshRecordIsAllZeroAndEmpty) {

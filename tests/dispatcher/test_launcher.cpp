@@ -311,3 +311,16 @@ TEST(LauncherProgram, EditStartsThePlannersEditorOnAFileOfTheInstallation) {
     EXPECT_NE(missing.out.find("CONTINUE.BAT: EDIT C:\\X.TXT: cannot start"), std::string::npos) << missing.out;
     EXPECT_NE(missing.out.find("after\n"), std::string::npos) << missing.out;
 }
+
+// Headless, or with a key script, the title tunes hold nothing up, whatever
+// the sound (the title screen's wait would outlast the time limit).
+TEST(LauncherProgram, AHeadlessTitleScreenDoesNotWaitForItsTunes) {
+    vx::test::TempDir tmp;
+    const auto dir = tmp.path() / "inst";
+    ASSERT_TRUE(vx::test::install(dir));
+    for (const char* display : {"none", "terminal"}) {
+        const auto r = run_launcher(dir, "ALT-0", {{"VX_SOUND", "bell"}, {"VX_DISPLAY", display}});
+        EXPECT_FALSE(r.timed_out) << display;
+        EXPECT_NE(r.out.find(CLOSING_REMARK), std::string::npos) << display << ": " << r.out;
+    }
+}

@@ -39,6 +39,14 @@ protected:
                                 shell_quoted(vx::test::bin_path("VX-MENU")) + " " + args + "; echo '<ended>'; sleep 60";
         pane_.start(cmd);
     }
+    // Starts the installation's own launcher, `vortaline`, with the sound a
+    // terminal has by default (the bell: tunes silent but taking their time).
+    void start_launcher() {
+        const std::string cmd = "cd " + shell_quoted(dir().string()) +
+                                " && VX_SOUND=bell VX_DISPLAY=terminal TERM=xterm-256color env -u VX_KEYS -u VX_HANDOFF "
+                                "./vortaline; echo '<ended>'; sleep 60";
+        pane_.start(cmd);
+    }
     void keys(const std::string& k) { pane_.keys(k); }
     std::vector<std::string> rows() { return pane_.rows(); }
     template <class Done>
@@ -161,6 +169,33 @@ TEST_F(MenuInTerminal, TheTitleScreenShowsItsTextsLogoAndFrame) {
     EXPECT_EQ(columns(r[6], 31, 2), "▓▓") << all;
     EXPECT_EQ(columns(r[14], 37, 4), "▓▓TM") << all;
     for (int row = 16; row <= 17; ++row) EXPECT_EQ(columns(r[row - 1], 29, 6), repeated(" ", 6)) << all;
+}
+
+// The title tunes cannot be heard in a terminal, but the title screen stays
+// up while they would play (some 25 seconds); a key ends the wait and is
+// taken: the Alt-0 pressed then does not end the session.
+TEST_F(MenuInTerminal, TheTitleScreenStaysUpForItsTunesUntilAKeyIsPressed) {
+    start_launcher();
+    const auto title_shown = [](const std::vector<std::string>& now) {
+        bool subtitle = false;
+        for (const std::string& row : now) subtitle = subtitle || row.find("PROFIT OPTIMIZATION SYSTEM") != std::string::npos;
+        return subtitle && now[22].find("╝") != std::string::npos;
+    };
+    auto r = wait_until(title_shown);
+    ASSERT_TRUE(title_shown(r)) << joined(r);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    r = rows();
+    EXPECT_TRUE(title_shown(r)) << "the menu replaced the title screen at once\n" << joined(r);
+    EXPECT_EQ(joined(r).find("THE PLANS OF THIS INSTALLATION"), std::string::npos) << joined(r);
+
+    keys("M-0");
+    r = wait_for("THE PLANS OF THIS INSTALLATION", " ..PLAN select:");
+    EXPECT_EQ(rtrim(r[24]), " ..PLAN select:") << joined(r);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(joined(rows()).find("<ended>"), std::string::npos) << "the key that ended the wait went on to the menu";
+    keys("M-0");
+    r = wait_for("<ended>");
+    EXPECT_NE(joined(r).find("DONE WITH  (V O R T A L I N E)"), std::string::npos) << joined(r);
 }
 
 TEST_F(MenuInTerminal, TheMenuTakesTheKeysOfATerminal) {

@@ -153,6 +153,10 @@ INSTANTIATE_TEST_SUITE_P(
         Command{"a length after a note is for that note only", "MLO3A8A", {{440, 0.25}, {440, 0.5}}},
         Command{"a dot lengthens by half", "MLO3A.", {{440, 0.75}}},
         Command{"two dots: 9/4", "MLO3A..", {{440, 1.125}}},
+        Command{"four dots, the most: 81/16", "MLO3A....", {{440, 0.5 * 81 / 16}}},
+        Command{"the longest note: T32, L1, four dots", "MLT32L1O3C....", {{261.626, 7.5 * 81 / 16}}},
+        Command{"flats and sharps on black keys", "MLO3E-B-G#A+", {{311.127, 0.5}, {466.164, 0.5}, {415.305, 0.5},
+                                                                    {466.164, 0.5}}},
         Command{"tempo 60: a quarter note is 1 s", "MLT60O3A", {{440, 1.0}}},
         Command{"slowest tempo", "MLT32L1O3A", {{440, 7.5}}},
         Command{"fastest tempo", "MLT255O3A", {{440, 60.0 / 255}}},
@@ -200,7 +204,13 @@ INSTANTIATE_TEST_SUITE_P(Language, MusicError,
                                            BadTune{"a huge number", "T99999999999999999999"},
                                            BadTune{"octave change then an error: state kept", "O5T1"},
                                            BadTune{"tempo 10", "T10"}, BadTune{"octave 9", "O9"},
-                                           BadTune{"pause 65", "P65"}, BadTune{"a negative note", "N-1"}),
+                                           BadTune{"pause 65", "P65"}, BadTune{"a negative note", "N-1"},
+                                           BadTune{"five dots", "A....."}, BadTune{"eighteen dots",
+                                                                                   "T32L1C.................."},
+                                           BadTune{"a pause of five dots", "P1....."},
+                                           BadTune{"a note number of five dots", "N1....."},
+                                           BadTune{"E sharp", "E#"}, BadTune{"B sharp with +", "B+"},
+                                           BadTune{"C flat", "C-"}, BadTune{"F flat", "F-"}),
                          [](const auto& info) { return "case_" + std::to_string(info.index); });
 
 TEST(MusicState, PersistsFromOneTuneToTheNext) {
@@ -295,14 +305,13 @@ TEST(WavWriter, AFileThatCannotBeWrittenIsAClearErrorNotASilentLoss) {
 TEST(WavWriter, AToneBeyondWhatAWavCanHoldClosesTheFileAndKeepsItValid) {
     test::TempDir dir;
     const auto path = dir.path() / "LONG.WAV";
-    MusicState state;
-    // a note with a hundred dots lasts 1.5^100 of its length: far beyond 4 GB of samples
-    const auto tones = music_tones("MLO3A" + std::string(100, '.'), state);
-    ASSERT_EQ(tones.size(), 1u);
+    // No tune makes such a tone (a note takes at most four dots), but a tone
+    // given to the writer may be of any length: 1.5^100 half seconds is far
+    // beyond 4 GB of samples.
     WavWriter wav(path.string());
     ASSERT_TRUE(wav.ok()) << wav.error();
     wav.add(440, 0.5);
-    wav.add(tones[0].frequency, tones[0].seconds);
+    wav.add(440, 0.5 * std::pow(1.5, 100));
     EXPECT_FALSE(wav.ok());
     EXPECT_NE(wav.error().find("beyond the 4 GB a WAV file can hold"), std::string::npos) << wav.error();
     const std::string bytes = test::read_file(path);

@@ -14,7 +14,8 @@
 //          --clock N (clock_enabled), --lines N, --from K:L (screen K shown
 //          from line L), --line K:L (screen_line[K] = L, the screen left as
 //          it is shown), --lock K (screen K locked), --screen K (the screen
-//          that has the keyboard at the start).
+//          that has the keyboard at the start), --real-tunes (the tunes go to
+//          the speaker instead of being printed).
 // Ops:     check (a check point), tick (clock_tick, prints the text it
 //          wrote), tune (play_next_tune), raise:N (run-time error N),
 //          abort-wide (abort_run with a message wider than the box), print.
@@ -100,6 +101,7 @@ void steps() {
     }
 
     int lines = 60;
+    bool real_tunes = false;
     int current = 1;
     std::vector<std::pair<int, int>> starts;
     std::vector<std::pair<int, int>> recorded;
@@ -119,6 +121,7 @@ void steps() {
         else if (a == "--lines") lines = std::stoi(value());
         else if (a == "--screen") current = std::stoi(value());
         else if (a == "--lock") locked.push_back(std::stoi(value()));
+        else if (a == "--real-tunes") real_tunes = true;
         else if (a == "--from" || a == "--line") {
             const std::string v = value();
             const size_t colon = v.find(':');
@@ -144,7 +147,7 @@ void steps() {
     for (auto [k, line] : recorded) run.screen_line[k] = static_cast<int16_t>(line);
     for (int k : locked) run.screen_line[k] = static_cast<int16_t>(-run.screen_line[k]);
     write_tune_file();
-    set_tune_player(print_tune);
+    set_tune_player(real_tunes ? nullptr : print_tune);
     run.current_screen = static_cast<int16_t>(current);
     screen_show(run.current_screen);
 

@@ -248,9 +248,11 @@ TEST_F(ServicesInProcess, TuneFileMissingIsRunTimeError53) {
     EXPECT_EQ(number, ERR_FILE_NOT_FOUND);
 }
 
-TEST_F(ServicesInProcess, TunesPlayThroughTheSpeaker) {
+// The bookkeeping with the real player in place (silent here, VX_SOUND=off;
+// what it sounds is heard in ServicesEndToEnd.TheNextTuneSoundsThroughTheSpeaker).
+TEST_F(ServicesInProcess, TheRealPlayerTakesTheNextRecordAndKeepsTheFileOpen) {
     write_tunes(75);
-    set_tune_player(nullptr);  // the real player, silent with VX_SOUND=off
+    set_tune_player(nullptr);
     run.tune_state = 0;
     run.tune_record = 30;
     play_next_tune();

@@ -225,6 +225,34 @@ TEST_F(ServicesEndToEnd, TuneAfterRecord74IsRecord1) {
     EXPECT_EQ(field(r.out, "tune_record"), "2");
 }
 
+// The real player sounds the tune prefix and record 30, "N30": MBL16T155 makes
+// it a sixteenth at tempo 155 (240 / (155 x 16) s), 7/8 of it sounding at the
+// frequency of note 30, 440 Hz x 2^((29 - 45) / 12), the rest silent.
+TEST_F(ServicesEndToEnd, TheNextTuneSoundsThroughTheSpeaker) {
+    const std::string scratch = test::make_temp_dir("tune");
+    const fs::path wav = fs::path(scratch) / "TUNE.WAV";
+    test::Child child;
+    child.program = test::bin_path(PROBE);
+    child.args = {"--tune-record", "30", "--real-tunes", "tune"};
+    child.env = {{"VX_DRIVE_C", (fs::path(eight_) / "C").string()}, {"VX_KEYS", ""}, {"VX_SOUND", "wav:" + wav.string()}};
+    child.unset = {"VX_HANDOFF"};
+    child.cwd = eight_;
+    const test::ChildResult r = test::run_child(child);
+    const std::vector<uint8_t> bytes = test::read_bytes(wav);
+    fs::remove_all(scratch);
+    ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
+    EXPECT_EQ(field(r.out, "tune_record"), "31");
+    const double note = 240.0 / (155 * 16);
+    const size_t sounding = static_cast<size_t>(std::llround(note * 7 / 8 * 8000));
+    const size_t silent = static_cast<size_t>(std::llround(note / 8 * 8000));
+    ASSERT_EQ(bytes.size(), 44 + sounding + silent);
+    const uint8_t* samples = bytes.data() + 44;
+    int changes = 0;
+    for (size_t i = 1; i < sounding; ++i) changes += samples[i] != samples[i - 1];
+    EXPECT_NEAR(changes * 8000.0 / (2.0 * static_cast<double>(sounding)), 440 * std::pow(2.0, -16.0 / 12), 15);
+    for (size_t i = sounding; i < sounding + silent; ++i) ASSERT_EQ(samples[i], 0x80) << "sample " << i;
+}
+
 // --- the countdown ------------------------------------------------------------
 
 TEST_F(ServicesEndToEnd, CountdownOf12Point5OnTheDisplayedScreen) {
