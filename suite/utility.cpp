@@ -21,6 +21,8 @@ namespace vx {
 
 namespace {
 
+bool generated = false;  // back from a generation: its report in screen 4 is shown
+
 std::string menu_file_name() { return run.home_path + std::string(FILE_UTILITY_SCREEN); }
 
 std::string short_name(const std::string& dos_name) {
@@ -100,6 +102,7 @@ void take_utility_hand_over() {
     session_message.clear();
     const std::string scenario = "scenario " + std::to_string(run.scenario_number) + ": ";
     if (run.handoff_code == HANDOFF_SCENARIO_RUN) {
+        generated = true;
         session_message = scenario + "tableau of " + std::to_string(run.row_count) + " equations and " +
                           std::to_string(run.col_count) + " variables generated (see.SCREEN 4)";
     } else if (run.handoff_code == HANDOFF_UTILITY_MENU && run.handoff_arg == HANDOFF_ARG_FROM_MENU) {
@@ -133,8 +136,10 @@ void show_utility_menu() {
     run.screen_file[1] = name;
     run.screen_line[1] = 1;
     screen_write_title(ONE, TITLE_COLUMN, pad_cut(UTILITY_TITLE, 64));
-    select_screen(ONE);
     screen_write_status(ONE, ONE, pad_cut(UTILITY_PROMPT, 80));
+    // After a generation the planner sees its tableau report first (F1: the menu).
+    select_screen(generated ? FOUR : ONE);
+    generated = false;
 }
 
 UtilityChoice utility_key_loop() {

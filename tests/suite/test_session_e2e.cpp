@@ -240,6 +240,16 @@ TEST_F(SessionEndToEnd, TheUtilityMenuGeneratesAScenarioOutsideASession) {
     EXPECT_NE(menu.find("   scenario   2   P0001-02.DTA\r\n"), std::string::npos) << menu;
 }
 
+TEST_F(SessionEndToEnd, AfterAGenerationTheUtilityMenuShowsTheTableauReport) {
+    const auto r = run("VX-MENU", "ALT-G", {"/0"});
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    const auto shown = vx::test::screens(dir());
+    EXPECT_NE(shown.out.find("display: screen 4\n"), std::string::npos) << shown.out;
+    const std::string report = vx::test::screen_block(shown.out, 4);
+    EXPECT_NE(report.find("file: \"C:\\VX.SC4\""), std::string::npos) << report;
+    EXPECT_NE(report.find("LP.Report.   for Scenario: 1   Matrix TABLEAU List"), std::string::npos) << report;
+}
+
 TEST_F(SessionEndToEnd, TheUtilityMenuEndsTheSystemWithTheClosingBatch) {
     const auto r = run("VX-MENU", "ALT-4 ALT-0", {"/0"});
     ASSERT_EQ(r.exit_status, 0) << r.err;
