@@ -172,6 +172,8 @@ void write_plan_files();                // list file and the first VX.DTA record
 void write_plan_matrix_file();          // the .MT; puts the pair in place
 void write_objective_records();
 void write_active_matrix_file();
+// The presence test of the system: the file exists and is not empty (file_has_data).
+bool has_data(const std::string& name);
 // Whether a row has a right-hand side (one of its limits is not 0).
 bool row_has_rhs(int i);
 

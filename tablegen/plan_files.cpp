@@ -68,12 +68,6 @@ std::string plan_base() {
     return run.home_path + run.scenario_name;
 }
 
-bool has_data(const std::string& name) {
-    int16_t result = 1;
-    file_has_data(name, result);
-    return result == 0;
-}
-
 // A master plan file that does not hold together is no master plan.
 [[noreturn]] void master_plan_unusable() { generator_abort(MESSAGE_NOT_OPTIMIZED); }
 
@@ -118,6 +112,12 @@ std::string plan_list_name() { return plan_base() + std::string(PLAN_LIST_EXTENS
 std::string plan_matrix_name() { return plan_base() + std::string(PLAN_MATRIX_EXTENSION); }
 std::string pending_list_name() { return plan_base() + std::string(PLAN_LIST_PENDING_EXTENSION); }
 std::string pending_matrix_name() { return plan_base() + std::string(PLAN_MATRIX_PENDING_EXTENSION); }
+
+bool has_data(const std::string& name) {
+    int16_t result = 1;
+    file_has_data(name, result);
+    return result == 0;
+}
 
 bool row_has_rhs(int i) { return std::fabs(row_lower(i)) > SMALL || std::fabs(row_upper(i)) > SMALL; }
 

@@ -211,9 +211,7 @@ void find_objective_row() {
 // 15. A column capacity beyond 16 bits is refused like a matrix too large.
 void create_store() {
     check_point();
-    int16_t absent = 1;
-    file_has_data(home_file(FILE_MATRIX_STORE), absent);
-    if (absent == 0) delete_file(home_file(FILE_MATRIX_STORE));
+    if (has_data(home_file(FILE_MATRIX_STORE))) delete_file(home_file(FILE_MATRIX_STORE));
     if (!grow_column_capacity()) generator_abort(MATRIX_OVERFLOW_MESSAGE);
     run.status = 0;
     const int16_t last_row = static_cast<int16_t>(run.row_count + 1);

@@ -354,10 +354,16 @@ TEST_F(PlanFiles, RowsAndColumnsTogetherFitInTheEightHundredNames) {
     }
 }
 
-TEST_F(PlanFiles, MoreThanEightHundredNamesOnEntryAreRefused) {
+TEST_F(PlanFiles, CountsOnEntryThatTheNameTableCannotHoldAreRefused) {
     set_model({std::vector<std::string>(401, "r"), std::vector<std::string>(400, "c")});
     write_data("");
     EXPECT_EQ(generate(), MESSAGE_NAMES_OVERFLOW);
+    set_model({{"cap"}, {"#1"}});
+    run.row_count = -1;
+    EXPECT_EQ(generate(), MESSAGE_MALFORMED);
+    set_model({{"cap"}, {"#1"}});
+    run.name_top = 0;  // a record the dispatcher never set up
+    EXPECT_EQ(generate(), MESSAGE_MALFORMED);
 }
 
 // The master plan's pair is replaced only as a whole. Read literally, a

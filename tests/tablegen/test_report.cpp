@@ -115,6 +115,22 @@ TEST_F(Report, WithoutBoundsAllVariablesAreUnbounded) {
               std::string::npos);
 }
 
+// A model without columns (a scenario of a master plan that has none): one
+// line of five empty fields, no " : " and no empty line before it.
+TEST_F(Report, WithoutColumnsTheVariablesAreOneLineOfEmptyFields) {
+    test::write_file(data_dir() / "P0007-01.ML", crlf({"1,0,0", "\"cap\",3,1,1", "\x1A"}));
+    test::write_file(data_dir() / "P0007-01.MT", std::string("\x0F\x27\0\0\0\0", 6));
+    set_model({{"cap"}, {}}, 2);
+    write_data("");
+    ASSERT_EQ(generate(), "");
+    const std::string empty_fields = field("") + field("") + field("") + field("") + field("");
+    EXPECT_NE(home_file("VX.SC4").find(crlf({"\x08...V A R I A B L E S...(COLUMNS) =  0 \x08", empty_fields, "",
+                                             "\x08...C O N S T R A I N T S..(ROWS) =  1 \x08", "", " : " + field("cap") +
+                                             field("") + field("") + field("") + field(""), ""})),
+              std::string::npos)
+        << home_file("VX.SC4");
+}
+
 TEST_F(Report, NoReportWithoutItsFlag) {
     set_model({{" min: COST  ", "cap"}, {"#1"}});
     run.option_bits = 8 + 16;
