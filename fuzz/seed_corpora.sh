@@ -66,6 +66,51 @@ printf 'F2 F1 ALT-1' >"$corpus/fuzz_key_script/demo"
 printf 'ALT-H ALT-3 ALT-H ALT-1' >"$corpus/fuzz_key_script/tutorials"
 printf 'ENTER "a \\"quoted\\" text\\\\" ESC PGDN alt-z f10' >"$corpus/fuzz_key_script/typed"
 
+# A whole run of plan 1 (the workshop), scenario 1 then 2: the generator's
+# and the optimizer's files; then the hand-over to the generator caught, for
+# scenario 1 on a fresh installation and for scenario 2 over the master plan.
+run_session() {  # run_session DIR KEYS
+    (cd "$1" && VX_DRIVE_C="$1/C" VX_DISPLAY=none VX_SOUND=off VX_KEYS="$2" "$bin/vortaline" </dev/null >/dev/null 2>&1)
+}
+catch_generator() {  # catch_generator DIR NAME: a VX-GEN of our own keeps what it is given
+    cat >"$1/VX-GEN" <<SH
+#!/bin/sh
+cp "\$VX_HANDOFF" "$work/$2.hnd"
+cp "$1/C/VX.DTA" "$work/$2.dta"
+SH
+    chmod +x "$1/VX-GEN"
+}
+"$bin/vx" install "$work/run" >/dev/null
+run_session "$work/run" 'ALT-1 ALT-1'
+r="$work/run/C"
+cp "$r/VXDATA/P0001-01.ML" "$r/VXDATA/P0001-01.MT" "$r/VX.DTA" "$work/"
+catch_generator "$work/run" scenario2
+run_session "$work/run" 'ALT-1 ALT-2'
+"$bin/vx" install "$work/fresh" >/dev/null
+catch_generator "$work/fresh" scenario1
+run_session "$work/fresh" 'ALT-1 ALT-1'
+pack() {  # pack OUT PART...: each part as a 4-byte length and its bytes (fuzz_parts)
+    python3 - "$@" <<'PY'
+import struct, sys
+out = open(sys.argv[1], 'wb')
+for p in sys.argv[2:]:
+    b = open(p, 'rb').read() if p != '-' else b''
+    out.write(struct.pack('<I', len(b)) + b)
+PY
+}
+mkdir -p "$corpus/fuzz_generator"
+pack "$corpus/fuzz_generator/scenario1" "$work/scenario1.hnd" "$work/scenario1.dta" - -
+pack "$corpus/fuzz_generator/scenario2-over-master" "$work/scenario2.hnd" "$work/scenario2.dta" \
+    "$work/P0001-01.ML" "$work/P0001-01.MT"
+seed fuzz_solution_records after-optimizer "$work/VX.DTA"
+seed fuzz_native_plan workshop data/plans/P0001.DBS
+seed fuzz_native_plan scenario-2 data/plans/P0001-02.DTA
+seed fuzz_native_plan scenario-3 data/plans/P0001-03.DTA
+seed fuzz_mps afiro-fixed data/netlib/afiro.mps
+seed fuzz_mps bakery data/plans/P0002.DBS
+seed fuzz_mps transfer data/plans/P0003.DBS
+gzip -9nc data/netlib/afiro.mps >"$corpus/fuzz_mps/afiro.gz"
+
 # VX.SWP by its layout: records 1 and 2 (validity, screen 10's file), 3 to
 # 10 (screens 1 to 8), 11 (the words), 12 on (names, a negative code ends).
 python3 - "$corpus/fuzz_swap" <<'PY'

@@ -3,8 +3,10 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 
 #include "common/runstate.h"
 #include "dispatcher/dispatcher.h"
@@ -61,6 +63,35 @@ void put_file(const std::string& name, const uint8_t* data, size_t size) {
 
 void put_file(const std::string& name, std::string_view bytes) {
     put_file(name, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+std::vector<std::string> input_parts(const uint8_t* data, size_t size, size_t count) {
+    std::vector<std::string> parts(count);
+    size_t at = 0;
+    for (std::string& part : parts) {
+        if (size - at < 4) break;
+        const size_t length = data[at] | data[at + 1] << 8 | data[at + 2] << 16 | static_cast<size_t>(data[at + 3]) << 24;
+        at += 4;
+        const size_t take = std::min(length, size - at);
+        part.assign(reinterpret_cast<const char*>(data + at), take);
+        at += take;
+    }
+    return parts;
+}
+
+std::string file_bytes(const std::string& name) {
+    std::ifstream in(drive_c() / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void remove_files_but_service() {
+    std::error_code ec;
+    std::vector<fs::path> doomed;
+    for (const auto& entry : fs::recursive_directory_iterator(drive_c(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_regular_file() && name != "VXSVC.IMG" && name != "VXSCREEN.DAT") doomed.push_back(entry.path());
+    }
+    for (const fs::path& p : doomed) fs::remove(p, ec);
 }
 
 void bind_drive_c() {

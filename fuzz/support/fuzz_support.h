@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/errors.h"
 
@@ -20,6 +21,18 @@ const std::filesystem::path& drive_c();
 // Writes the bytes into `name` under drive C: (a host name relative to it).
 void put_file(const std::string& name, const uint8_t* data, size_t size);
 void put_file(const std::string& name, std::string_view bytes);
+
+// The input cut into `count` parts: each a 4-byte little-endian length and
+// that many bytes; a part cut short takes what is there, missing parts are
+// empty.
+std::vector<std::string> input_parts(const uint8_t* data, size_t size, size_t count);
+
+// The bytes of a file under drive C: (empty when it is missing).
+std::string file_bytes(const std::string& name);
+
+// Removes every file of drive C: and its directories except the service
+// image and the screen state: each input starts from the same drive.
+void remove_files_but_service();
 
 // Binds the screen service of drive C: as the dispatcher's start-up does
 // (probe, home path, bind) on a fresh run record, and keeps the record as
