@@ -308,6 +308,7 @@ void run_primal() {
 
 void solve() {
     check_point();
+    run.iteration_count = 0;
     transform_bounds();
     if (opt.method == METHOD_DUAL) {
         run_dual();

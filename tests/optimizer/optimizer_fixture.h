@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,10 @@ protected:
 
     // Puts the model in place and runs steps 3 to 8 only (through the preparation).
     void prepare_model(const LpModel& model, const RunOptions& options = {});
+
+    // Runs `steps`; the message of the optimizer's abort it ended in, empty
+    // when it ended without one.
+    std::string abort_message_of(const std::function<void()>& steps);
 
     std::filesystem::path dir_;
     std::filesystem::path drive_;

@@ -362,6 +362,37 @@ TEST_F(OptimizerEdges, MendedFaultsOfTheMethod) {
              return m;
          },
          false, OUTCOME_OPTIMAL, 0, {0, -2}},
+        {"fewer columns than rows: each row keeps its own slack (max x, x <= 4, x >= 1, x <= 6)",
+         [] {
+             LpModel m;
+             const int p = m.add_row("PROFIT", 1);
+             const int a = m.add_row("R1", 3, 4);
+             const int b = m.add_row("R2", 5, 1);
+             const int c = m.add_row("R3", 3, 6);
+             m.add_column("X");
+             m.set_row(p, {1});
+             m.set_row(a, {1});
+             m.set_row(b, {1});
+             m.set_row(c, {1});
+             return m;
+         },
+         false, OUTCOME_OPTIMAL, 4, {4}},
+        {"a free column priced by a dual pivot is finished by the primal method: "
+         "min 2x + y, f - x = -3, x + y >= 1 gives f = -3, y = 1",
+         [] {
+             LpModel m;
+             const int c = m.add_row("COST", 2);
+             const int a = m.add_row("E1", 4, -3);
+             const int b = m.add_row("R2", 5, 1);
+             m.add_column("F", MINUS_INFINITY, PLUS_INFINITY);
+             m.add_column("X", 0, 10);
+             m.add_column("Y", 0, 10);
+             m.set_row(c, {0, 2, 1});
+             m.set_row(a, {1, -1, 0});
+             m.set_row(b, {0, 1, 1});
+             return m;
+         },
+         true, OUTCOME_OPTIMAL, 1, {-3, 0, 1}},
         {"a fixed variable's equations stay feasible with the shift in double precision",
          [] {
              LpModel m;
@@ -472,6 +503,37 @@ TEST_F(OptimizerEdges, CapacityAbortsBeforeAnyColumnIsAdded) {
         ASSERT_TRUE(res.aborted);
         EXPECT_EQ(res.abort_message, std::string("<abort> \x08PROBLEM too LARGE\x08! space for ") + c.ending);
         EXPECT_EQ(res.dta, GENERATOR_HEAD);
+    }
+}
+
+TEST_F(OptimizerEdges, ARunRecordThatDoesNotFitTheTablesIsAnInternalError) {
+    // counts and offsets the shared tables cannot hold: refused before any
+    // table or the store is touched
+    const struct {
+        const char* meaning;
+        int16_t rows, cols, bound_base, capacity;
+    } cases[] = {
+        {"negative row count", -3, 2, -6, 10},
+        {"rows and columns beyond the name table", 500, 400, 1000, 1400},
+        {"column bounds not after the row limits", 3, 2, 4, 10},
+        {"no room in the store for the columns", 3, 20, 6, 10},
+    };
+    for (const auto& c : cases) {
+        run = RunState{};
+        run.home_drive = 2;
+        run.home_path = "C:\\";
+        run.row_count = c.rows;
+        run.col_count = c.cols;
+        run.col_bound_base = c.bound_base;
+        run.col_capacity = c.capacity;
+        run.name_top = 801;
+        run.basis_base = static_cast<int16_t>(c.rows + c.cols);
+        EXPECT_EQ(abort_message_of([] {
+                      set_fixed_values();
+                      open_matrix_store();
+                  }),
+                  ABORT_INTERNAL_ERROR)
+            << c.meaning;
     }
 }
 

@@ -132,6 +132,15 @@ OptimizerResult OptimizerFixture::solve_model(const LpModel& model, const RunOpt
     return r;
 }
 
+std::string OptimizerFixture::abort_message_of(const std::function<void()>& steps) {
+    try {
+        steps();
+    } catch (const Aborted& a) {
+        return a.message;
+    }
+    return {};
+}
+
 OptimizerResult OptimizerFixture::solve_primal(const LpModel& model, RunOptions options) {
     options.objective_mode = static_cast<int16_t>(options.objective_mode & ~2);
     return solve_model(model, options);
