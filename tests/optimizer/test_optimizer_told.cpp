@@ -147,6 +147,35 @@ TEST_F(OptimizerTold, FixedColumnsComeBackWithTheirStatedBounds) {
     }
 }
 
+TEST_F(OptimizerTold, TraceFlags4WriteOnlyThePhaseLines) {
+    RunOptions o;
+    o.trace_flags = 4;
+    const OptimizerResult r = solve_primal(small_model(), o);
+    ASSERT_FALSE(r.aborted) << r.abort_message;
+    EXPECT_EQ(r.report, "\r\n\r\n" + PLAN_LINE + "\r\n" +
+                            "\x08                ***   T R A C E   M E S S A G E S   ***\x08\r\n" + "\r\n\r\n" +
+                            "\r\n\x08 Phase= 1  iteration= 1    current obj. value= 0\x08\r\n" +
+                            "\r\n\x08 Phase= 2  iteration= 4    current obj. value= 10\x08\r\n" + "\x0C\x1A\r\n");
+}
+
+TEST_F(OptimizerTold, APhase1TraceBlockShowsTheArtificialSumPositive) {
+    // x + y >= 5 needs an artificial: phase 1 starts at the sum 5
+    LpModel m;
+    const int p = m.add_row("PROFIT", 2);
+    const int r = m.add_row("NEED", 5, 5);
+    m.add_column("X", 0, 10);
+    m.add_column("Y", 0, 10);
+    m.set_row(p, {1, 2});
+    m.set_row(r, {1, 1});
+    RunOptions o;
+    o.trace_flags = 4;
+    const OptimizerResult res = solve_primal(m, o);
+    ASSERT_FALSE(res.aborted) << res.abort_message;
+    EXPECT_NE(res.report.find("\x08 Phase= 1  iteration= 1    current obj. value= 5\x08"), std::string::npos)
+        << res.report;
+    EXPECT_FLOAT_EQ(res.objective_value, 5);
+}
+
 TEST_F(OptimizerTold, TraceValueFieldsAreNeverCut) {
     // y = 12345678 is " 1.234568E+07", 13 characters: whole in the list.
     LpModel m;
