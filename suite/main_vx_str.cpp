@@ -1,5 +1,6 @@
 // VX-STR, the session program: the chosen plan's scenarios at the terminal.
 #include "common/program.h"
+#include "suite/batch_end.h"
 #include "suite/session.h"
 #include "suite/standin.h"
 
@@ -7,6 +8,7 @@ namespace {
 
 void session_steps() {
     using namespace vx;
+    if (batch_chain()) end_batch_chain();  // vx solve: the chain ends here, its record in VX.END
     print_handover_line();       // headless: the codes received, on standard output
     bind_session();        // 1. the screen service of the chain (not reached through the dispatcher: end)
     take_hand_over();      // 2. a new session, a run's outcome, an abort, or back from the editor

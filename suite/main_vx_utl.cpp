@@ -1,5 +1,6 @@
 // VX-UTL, the utility program: generation outside a session, and the end of the system.
 #include "common/program.h"
+#include "suite/batch_end.h"
 #include "suite/session.h"
 #include "suite/standin.h"
 #include "suite/utility.h"
@@ -8,6 +9,7 @@ namespace {
 
 void utility_steps() {
     using namespace vx;
+    if (batch_chain()) end_batch_chain();  // vx solve: the chain ends here, its record in VX.END
     print_handover_line();       // headless: the codes received, on standard output
     bind_session();              // 1. the screen service of the chain (not reached through the dispatcher: end)
     take_utility_hand_over();    // 2. a full start, a generation's end, an abort, or back from the editor

@@ -188,6 +188,19 @@ bool prepare_scenario(std::string& error) {
                 std::to_string(e.number) + ")";
         return false;
     }
+    // The model's own names for the solution list and the export: those of an
+    // imported model; a plan in the system's own terms is shown by its names.
+    const std::string names_file = run.home_path + std::string(FILE_MODEL_NAMES);
+    try {
+        if (in.imported) {
+            plan_import_write_names(in.import, names_file);
+        } else {
+            delete_if_present(names_file);
+        }
+    } catch (const RuntimeError& e) {
+        error = names_file + ": cannot be written (run-time error " + std::to_string(e.number) + ")";
+        return false;
+    }
     if (in.imported) {
         plan_import_to_run(in.import, run);
         run.names_carried = -1;

@@ -213,7 +213,6 @@ TEST_F(SessionEndToEnd, WithoutAPlanTableTheDefaultSessionIsOpenedAndAltZeroEnds
 
 TEST_F(SessionEndToEnd, ADamagedOutcomesFileCountsAsNoOutcomeAndIsWrittenAgain) {
     write_file(data() / "P0001.SCN", "2,3,3110,9\r\n\x01\x02 not a record\r\n");
-    fs::create_symlink(vx::test::bin_path("prog_ps4_handback"), dir() / "VX-PS4");
     const auto r = run("VX-MENU", "ALT-1 ALT-1");
     ASSERT_EQ(r.exit_status, 0) << r.err;
     // What could be read stands; the master plan's new outcome is added.
@@ -330,7 +329,6 @@ TEST_F(SessionEndToEnd, TheGeneratorAndTheOptimizerHandOverAsTheTableSays) {
 // out by hand in the README: 3360 for the master plan, 3110 with boards at 4,
 // 3100 with 200 boards.
 TEST_F(SessionEndToEnd, TheWorkshopsScenariosAreOptimizedAndTheirOutcomesShown) {
-    fs::create_symlink(vx::test::bin_path("prog_ps4_handback"), dir() / "VX-PS4");
     const auto r = run("VX-MENU", "ALT-1 ALT-1 ALT-2 ALT-3");
     ASSERT_EQ(r.exit_status, 0) << r.err;
     // Each run came back to the session from VX-PS4, with the code it set.
@@ -348,6 +346,42 @@ TEST_F(SessionEndToEnd, TheWorkshopsScenariosAreOptimizedAndTheirOutcomesShown) 
     EXPECT_NE(text.find(" \x10 3              P0001-03.DTA   OPTIMAL                         3100"), std::string::npos)
         << text;
     EXPECT_NE(text.find("\x08scenario 3: OPTIMAL, objective value 3100\x08"), std::string::npos) << text;
+}
+
+// The workshop's master plan as the generator left it, exported to MPS, solves
+// to the same optimum as in the session.
+TEST_F(SessionEndToEnd, TheWorkshopExportedToMpsSolvesToTheSameOptimum) {
+    const auto r = run("VX-MENU", "ALT-1 ALT-1");
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    ASSERT_EQ(read_file(data() / "P0001.SCN").rfind("1,3,3360,", 0), 0u) << read_file(data() / "P0001.SCN");
+    vx::test::Child tool;
+    tool.program = vx::test::bin_path("vx");
+    tool.args = {"export", "--home", dir().string(), (tmp_.path() / "workshop.mps").string()};
+    const auto exported = vx::test::run_child(tool);
+    ASSERT_EQ(exported.exit_status, 0) << exported.out << exported.err;
+    tool.args = {"solve", (tmp_.path() / "workshop.mps").string()};
+    const auto solved = vx::test::run_child(tool);
+    EXPECT_EQ(solved.exit_status, 0) << solved.out << solved.err;
+    EXPECT_NE(solved.out.find(": OPTIMAL  objective 3360  "), std::string::npos) << solved.out;
+}
+
+// An MPS plan in a session: the solution list names its columns and rows by
+// the model's own names; a plan in the system's own terms run after it is
+// not shown by them.
+TEST_F(SessionEndToEnd, AnMpsPlanIsShownByItsOwnNamesAndANativePlanAfterItByItsOwn) {
+    auto r = run("VX-MENU", "ALT-2 ALT-1");
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_NE(read_file(data() / "P0002.SCN").find("1,3,-200,"), std::string::npos) << read_file(data() / "P0002.SCN");
+    std::string list = read_file(home() / "VX.SC3");
+    EXPECT_NE(list.find("BREAD"), std::string::npos) << list;
+    EXPECT_NE(list.find("ROLLDEM"), std::string::npos) << list;
+    ASSERT_TRUE(fs::exists(home() / "VX.NAM"));
+    r = run("VX-MENU", "ALT-1 ALT-1");
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_FALSE(fs::exists(home() / "VX.NAM"));
+    list = read_file(home() / "VX.SC3");
+    EXPECT_EQ(list.find("BREAD"), std::string::npos) << list;
+    EXPECT_NE(list.find("@1 #2"), std::string::npos) << list;
 }
 
 }  // namespace

@@ -38,10 +38,7 @@ protected:
         const fs::path editor = tmp_.path() / "editor.sh";
         write_file(editor, "#!/bin/sh\nprintf '1,4,5,4,0,120 ; more regular hours\\n' >> \"$1\"\n");
         ::chmod(editor.c_str(), 0755);
-        // VX-PS4 hands back to the session as its contract says (the raw
-        // solution list it writes is the batch side's and is not looked at).
-        fs::create_symlink(bin_path("prog_ps4_handback"), dir() / "VX-PS4");
-        pane_.start("cd " + shell_quoted(dir().string()) + " && VX_SOUND=off VX_DISPLAY=terminal TERM=xterm-256color " +
+        pane_.start("cd " + shell_quoted(dir().string()) + " && VX_DISPLAY=terminal TERM=xterm-256color " +
                     "EDITOR=" + shell_quoted(editor.string()) + " env -u VISUAL -u VX_KEYS -u VX_HANDOFF ./vortaline" +
                     "; echo \"<ended $?>\"; sleep 60");
     }
@@ -60,8 +57,12 @@ protected:
 };
 
 TEST_F(SessionInTerminal, APlannerGoesThroughTheWholeWorkflow) {
-    // The plan menu after the title screen.
-    auto rows = wait_for_all({"Application DISPATCHER", "plan 1    WORKSHOP", "..PLAN select:"});
+    // The title screen, then (a key ends the wait for its tunes, which a
+    // terminal cannot play) the plan menu.
+    auto rows = wait_for_all({"V O R T A L I N E", "PROFIT OPTIMIZATION SYSTEM"});
+    ASSERT_TRUE(shows(rows, "PROFIT OPTIMIZATION SYSTEM")) << TerminalPane::joined(rows);
+    pane_.keys("Enter");
+    rows = wait_for_all({"Application DISPATCHER", "plan 1    WORKSHOP", "..PLAN select:"});
     ASSERT_TRUE(shows(rows, "..PLAN select:")) << TerminalPane::joined(rows);
 
     // Alt-1: the demo plan's session.
@@ -116,8 +117,12 @@ TEST_F(SessionInTerminal, APlannerGoesThroughTheWholeWorkflow) {
     EXPECT_NE(read_file(dir() / "C" / "VXDATA" / "P0001-03.DTA").find("1,4,5,4,0,120 ; more regular hours"),
               std::string::npos);
 
-    // Alt-0: back to the plan menu; Alt-0 there ends the system with the closing line.
+    // Alt-0: back to the plan menu (through the title screen again); Alt-0
+    // there ends the system with the closing line.
     pane_.keys("M-0");
+    rows = wait_for_all({"PROFIT OPTIMIZATION SYSTEM"});
+    ASSERT_TRUE(shows(rows, "PROFIT OPTIMIZATION SYSTEM")) << TerminalPane::joined(rows);
+    pane_.keys("Enter");
     rows = wait_for_all({"Application DISPATCHER", "..PLAN select:"});
     ASSERT_TRUE(shows(rows, "..PLAN select:")) << TerminalPane::joined(rows);
     pane_.keys("M-0");
