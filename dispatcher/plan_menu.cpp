@@ -84,28 +84,9 @@ void menu_key_loop() {
             return;
         }
         if (!key.extended()) continue;  // Enter and every key with a character
+        if (menu_key_action(key)) continue;  // the screens, the page, scrolling, the tune
         const int c = key.scan;
-        if (c >= SCAN_F1 && c <= SCAN_F4) {
-            select_screen(static_cast<int16_t>(c - SCAN_F1 + 1));
-        } else if (c == SCAN_F5 || c == SCAN_F6) {
-            if (run.screen_count >= 5) select_screen(static_cast<int16_t>(c - SCAN_F1 + 1));
-        } else if (c == SCAN_F7 || c == SCAN_F8) {
-            if (run.screen_count >= 7) select_screen(static_cast<int16_t>(c - SCAN_F1 + 1));
-        } else if (c == SCAN_F9) {
-            toggle_screen1_page();
-        } else if (c == SCAN_HOME) {
-            scroll(SCROLL_TOP);
-        } else if (c == SCAN_UP) {
-            scroll(-6);
-        } else if (c == SCAN_DOWN) {
-            scroll(+6);
-        } else if (c == SCAN_PGUP) {
-            scroll(-22);
-        } else if (c == SCAN_PGDN || c == SCAN_END) {
-            scroll(+22);
-        } else if (c == SCAN_LEFT) {
-            play_next_tune();
-        } else if (c == SCAN_ALT_H) {
+        if (c == SCAN_ALT_H) {
             toggle_tutorials();
         } else if (c >= SCAN_ALT_1 && c <= SCAN_ALT_0) {
             take_selection(c - SCAN_ALT_1 + 1);

@@ -34,6 +34,13 @@ void toggle_screen1_page();
 inline constexpr int SCROLL_TOP = 0;  // scroll(SCROLL_TOP) goes to the top
 void scroll(int delta);               // -6, +6, -22, +22 or SCROLL_TOP
 void play_next_tune();
+// The action of an extended key in a program that reads the keyboard itself
+// (the plan menu, the session and utility programs): F1 to F8 the screens
+// (F5 to F8 where the service offers them), F9 the screen-1 page, Home, Up,
+// Down, PgUp, PgDn and End the scrolling, Left the next tune. False, with
+// nothing done, for any other key.
+struct Key;
+bool menu_key_action(const Key& key);
 void clock_tick();
 void draw_box_frame();
 

@@ -2,7 +2,7 @@
 // scenarios; Alt-1 to Alt-9 optimize a scenario through the generator, the
 // optimizer and VX-PS4, which hand back here; Alt-E edits the chosen
 // scenario's data file through the return trip; Alt-0 goes back to the plan
-// menu. The other keys are the operator services' (session_keys.cpp).
+// menu. The other keys are the operator services'.
 #include <cstdio>
 #include <string>
 
@@ -170,7 +170,7 @@ SessionChoice session_key_loop(int& scenario) {
         // The end of scripted input leaves the session, as Alt-0 does.
         if (key.end_of_input) return SessionChoice::leave;
         if (!key.extended()) continue;
-        if (operator_key_action(key)) continue;
+        if (menu_key_action(key)) continue;
         const int c = key.scan;
         if (c >= SCAN_ALT_1 && c < SCAN_ALT_0 && run.session_mode != -1) {
             scenario = c - SCAN_ALT_1 + 1;

@@ -98,14 +98,6 @@ void optimize_scenario(int scenario);  // returns only when the scenario cannot 
 [[noreturn]] void edit_scenario();
 [[noreturn]] void leave_session();
 
-// ── Keys (session_keys.cpp) ───────────────────────────────────────────────
-
-struct Key;
-// The operator services' action of an extended key, as the plan menu takes
-// them: F1 to F8 the screens, F9 screen 1's page, Home, Up, Down, PgUp, PgDn
-// and End the scrolling, Left the next tune. False for any other key.
-bool operator_key_action(const Key& key);
-
 // ── The return trip (session_trip.cpp) ────────────────────────────────────
 
 // Saves the swap file and writes CONTINUE.BAT with the editor's line for

@@ -153,7 +153,7 @@ UtilityChoice utility_key_loop() {
             continue;
         }
         if (!key.extended()) continue;
-        if (operator_key_action(key)) continue;
+        if (menu_key_action(key)) continue;
         const int c = key.scan;
         if (c >= SCAN_ALT_1 && c < SCAN_ALT_0) {
             const int16_t plan = run.plan_slot[static_cast<size_t>(c - SCAN_ALT_1 + 1)];

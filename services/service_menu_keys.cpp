@@ -1,13 +1,12 @@
-// The keys that the session and the utility program leave to the operator
-// services, with the same actions as the plan menu's key loop.
+// The operator services' keys in a program that reads the keyboard itself:
+// the plan menu, the session and the utility program take them at once.
 #include "common/runstate.h"
 #include "platform/keyboard.h"
 #include "services/services.h"
-#include "suite/session.h"
 
 namespace vx {
 
-bool operator_key_action(const Key& key) {
+bool menu_key_action(const Key& key) {
     const int c = key.scan;
     if (c >= SCAN_F1 && c <= SCAN_F4) {
         select_screen(static_cast<int16_t>(c - SCAN_F1 + 1));
