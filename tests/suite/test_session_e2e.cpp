@@ -5,6 +5,7 @@
 // programs are looked up there first).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -316,6 +317,14 @@ TEST_F(SessionEndToEnd, TheGeneratorAndTheOptimizerHandOverAsTheTableSays) {
         if (c.shown != nullptr) {
             const std::string text = read_file(home() / (c.args.empty() ? "VX.SC1" : "VX.SCU"));
             EXPECT_NE(text.find(std::string("\x08") + c.shown + "\x08"), std::string::npos) << c.meaning << text;
+        }
+        // After an abort its box stays on the second page of screen 1 (F9).
+        if (std::string(c.handed).find("return_flag=99") != std::string::npos ||
+            std::string(c.handed).find("handoff_code=6") != std::string::npos) {
+            const std::string shown = vx::test::screens(dir()).out;
+            const std::string second = shown.substr(std::min(shown.find("second page of screen 1"), shown.size()));
+            EXPECT_NE(second.find("ERROR, Equation SETUP, master PLAN not yet OPTIMIZED!"), std::string::npos)
+                << c.meaning << "\n" << second;
         }
         // An abort in a session is kept as the scenario's outcome (99), none
         // from the utility menu.
