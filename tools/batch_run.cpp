@@ -154,12 +154,19 @@ ImportSettings settings_for_run(const MpsModel& model, const BatchOptions& optio
 }
 
 bool install_for_run(const fs::path& dir, const MpsModel& model, const BatchOptions& options, std::string& reason) {
-    const Args args = {dir.string(),
+    // A folder without an installation gets a whole one only when it is the
+    // planner's own (--home); a run's fresh folder, and an installation that
+    // is there already, get what the chain needs: the service drive, the
+    // environment file and the folders.
+    std::error_code ec;
+    const bool whole = options.whole_installation && !fs::exists(dir / "VX-ENV.CON", ec);
+    Args args = {dir.string(),
                        "--objective", objective_env_name(model),
                        "--objective-mode", std::to_string(objective_mode_for(model, options)),
                        "--trace-flags", std::to_string(options.trace_flags),
                        "--option-bits", std::to_string(OPTION_BITS_RUN),
                        "--tune-record", "0"};
+    if (!whole) args.push_back("--minimal");
     if (vx_install(args) != 0) {
         reason = "vx install " + dir.string() + " failed";
         return false;
@@ -258,7 +265,10 @@ BatchResult run_chain(const fs::path& dir, const PlanImport& plan, const BatchOp
     result.iterations = ended ? after.iteration_count : 0;
     const bool after_abort = !ended || after.return_flag == RETURN_FROM_ABORT ||
                              (options.stop_after_gen && after.handoff_code == HANDOFF_UTILITY_MENU);
-    const std::string box = abort_box_message(dir);
+    // The abort box is read only when the chain did not end normally (its
+    // screen state file is the largest file of the installation).
+    const bool normal_end = ended && !after_abort;
+    const std::string box = normal_end ? std::string() : abort_box_message(dir);
     if (options.stop_after_gen && box.empty() && fs::exists(dir / "C" / std::string(FILE_MATRIX_STORE))) {
         result.outcome = BatchOutcome::generated;
         return result;

@@ -29,6 +29,7 @@ struct BatchOptions {
     int trace_flags = 0;        // --trace N
     bool stop_after_gen = false;
     double time_limit = 600;    // seconds; the chain is aborted when it runs longer
+    bool whole_installation = false;  // a folder without one gets a whole installation (--home)
 };
 
 enum class BatchOutcome { optimal, infeasible, unbounded, aborted, generated };

@@ -202,6 +202,7 @@ int vx_import(const Args& args) {
         else return usage_error("import", "one model at a time", IMPORT_USAGE);
     }
     if (model_file.empty() || home.empty()) return usage_error("import", "a model and --home DIR are needed", IMPORT_USAGE);
+    options.whole_installation = true;
     MpsModel model;
     PlanImport plan;
     std::string error;

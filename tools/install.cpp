@@ -284,7 +284,8 @@ void usage() {
                  "                      [--working-memory PARAGRAPHS]\n"
                  "                      [--objective-mode N] [--objective NAME] [--trace-interval N]\n"
                  "                      [--trace-flags N] [--option-bits N] [--zero-threshold X]\n"
-                 "                      [--tune-record N] [--display-override N] [--time-per-cell X]\n";
+                 "                      [--tune-record N] [--display-override N] [--time-per-cell X]\n"
+                 "                      [--minimal]   (only the service drive, VX-ENV.CON and the folders)\n";
 }
 
 }  // namespace
@@ -297,10 +298,12 @@ int vx_install(const Args& args) {
     const fs::path dir = args[0];
     ServiceImageOptions service;
     EnvironmentOptions env;
+    bool minimal = false;  // what a batch run needs: no texts, tunes, sample plans or launcher
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
         bool ok = true;
         if (a == "--mono") service.monochrome = true;
+        else if (a == "--minimal") minimal = true;
         else if (a == "--no-coprocessor") service.coprocessor = 0;
         else if (a == "--screens") ok = take_int(args, i, service.screen_count, 1, 8);
         else if (a == "--capacity") ok = take_int(args, i, service.capacity, 0, 32767);
@@ -321,8 +324,8 @@ int vx_install(const Args& args) {
             return 2;
         }
     }
-    const fs::path data = find_data_dir();
-    if (data.empty()) {
+    const fs::path data = minimal ? fs::path() : find_data_dir();
+    if (data.empty() && !minimal) {
         std::cerr << "vx install: cannot find the installation texts (data/ of the source tree); set VX_DATA_DIR\n";
         return 1;
     }
@@ -336,6 +339,7 @@ int vx_install(const Args& args) {
     }
     if (!install_service_drive(dir / "C", service)) return 1;
     if (!write_environment(dir / ENVIRONMENT_NAME, env)) return 1;
+    if (minimal) return 0;
     if (!copy_system_texts(data / "system", dir / "C" / SYSTEM_DIR_NAME)) return 1;
     if (!write_tune_file(data / "tunes.txt", dir / "C" / SYSTEM_DIR_NAME / TUNE_FILE_NAME)) return 1;
     if (!copy_sample_plans(data / "plans", dir / "C" / DATA_DIR_NAME)) return 1;

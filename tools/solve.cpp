@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "tools/batch_run.h"
 #include "tools/commands.h"
 
@@ -103,6 +105,7 @@ bool parse_args(const Args& args, SolveArgs& out, std::string& error) {
         }
     }
     if (out.models.empty()) return error = "no model given", false;
+    out.batch.whole_installation = !out.home.empty();
     return true;
 }
 
@@ -230,9 +233,15 @@ bool read_model_file(const std::string& file, MpsModel& model, std::string& erro
 
 namespace {
 
+// A run's own folder: under TMPDIR when it is set, else in the memory file
+// system /dev/shm when the machine has one (a run creates some twenty files;
+// on a disk file system their creation is most of the run's time), else /tmp.
 fs::path fresh_folder() {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/vx-solve-XXXXXX";
+    std::string base = tmp != nullptr && *tmp != '\0' ? tmp : "";
+    std::error_code ec;
+    if (base.empty()) base = fs::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm" : "/tmp";
+    std::string pattern = base + "/vx-solve-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) return {};
     return pattern;
 }
