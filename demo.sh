@@ -6,6 +6,7 @@
 # session) and prints what the session showed and the last solution list.
 set -euo pipefail
 cd "$(dirname "$0")"
+source ./deps.sh  # the Debian packages the build needs
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
 build/bin/vx install demo >/dev/null

@@ -3,6 +3,7 @@
 # once more with AddressSanitizer and UndefinedBehaviorSanitizer (build-san/).
 set -euo pipefail
 cd "$(dirname "$0")"
+source ./deps.sh  # the Debian packages the build needs
 jobs=$(nproc 2>/dev/null || echo 2)
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
