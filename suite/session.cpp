@@ -85,7 +85,8 @@ std::vector<std::string> session_text() {
         lines.push_back("   Alt-0            end the system");
         return lines;
     }
-    const PlanTableEntry entry = plan_table_entry(run.plan_number);
+    PlanTableEntry entry = plan_table_entry(run.plan_number);
+    if (entry.name.empty()) entry = plan_own_entry();
     std::string head = "   PLAN " + std::to_string(run.plan_number) + "   " + run.plan_db_file;
     if (!entry.name.empty()) head += "   " + entry.name;
     lines.push_back(head);

@@ -54,6 +54,9 @@ struct PlanTableEntry {
     std::vector<std::string> description;
 };
 PlanTableEntry plan_table_entry(int plan_number);
+// The NAME and TEXT lines of a plan in the system's own terms, for a plan
+// that the plan table does not describe (empty for an MPS model).
+PlanTableEntry plan_own_entry();
 // True when the plan table offers a plan menu to go back to.
 bool plan_menu_available();
 

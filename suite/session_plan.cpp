@@ -250,6 +250,17 @@ PlanTableEntry plan_table_entry(int plan_number) {
     return entry;
 }
 
+PlanTableEntry plan_own_entry() {
+    PlanTableEntry entry;
+    std::string text, ignored;
+    if (!read_text(plan_database_name(), text, ignored) || !is_native_plan(text)) return entry;
+    NativePlan plan;
+    if (!read_native_plan(text, plan, ignored)) return entry;
+    entry.name = plan.name;
+    entry.description = plan.text;
+    return entry;
+}
+
 bool plan_menu_available() {
     std::string text, ignored;
     const std::string table = run.data_path + std::string(FILE_PLAN_TABLE);

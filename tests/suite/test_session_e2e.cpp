@@ -204,7 +204,11 @@ TEST_F(SessionEndToEnd, WithoutAPlanTableTheDefaultSessionIsOpenedAndAltZeroEnds
     EXPECT_NE(r.out.find("VX-STR: handoff_code=99 handoff_arg=0 return_flag=0 session_mode=0\n"), std::string::npos)
         << r.out;
     const std::string text = screen1_text();
-    EXPECT_NE(text.find("   PLAN 1   P0001.DBS\r\n"), std::string::npos) << "no plan table to describe it\n" << text;
+    // No plan table to describe it: the plan's own NAME and TEXT lines.
+    EXPECT_NE(text.find("   PLAN 1   P0001.DBS   WORKSHOP\r\n"
+                        "               chairs, tables and desks made from boards and working hours:\r\n"),
+              std::string::npos)
+        << text;
     EXPECT_NE(text.find(" \x10 2              P0001-02.DTA"), std::string::npos) << text;
     EXPECT_NE(text.find("   Alt-0            end the system\r\n"), std::string::npos) << text;
     EXPECT_EQ(read_file(dir() / "CONTINUE.BAT"), CLOSING_BATCH);
