@@ -80,14 +80,12 @@ void write_raw_solution_list() {
 }
 
 void show_solution_screen() {
+    // The optimizer gave the file to screen 3 with its title; the screen
+    // takes the file again, now with the list, from its first line.
     if (!file_exists(report_name())) return;
     run.screen_file[RAW_REPORT_SCREEN] = report_name();
     run.work_file = report_name();
     screen_load_file(RAW_REPORT_SCREEN, run.screen_file[RAW_REPORT_SCREEN]);
-    const std::string title = std::string(RAW_REPORT_TITLE_START) + number_text(static_cast<int>(run.scenario_number)) +
-                              std::string(RAW_REPORT_TITLE_END);
-    screen_write_title(RAW_REPORT_SCREEN, TITLE_COLUMN, title.substr(0, RAW_REPORT_TITLE_WIDTH));
-    screen_write_title(RAW_REPORT_SCREEN, RAW_REPORT_VIEW_COLUMN, RAW_REPORT_VIEW);
     run.screen_line[RAW_REPORT_SCREEN] = 1;
 }
 

@@ -36,12 +36,7 @@ inline constexpr std::string_view RAW_LEGEND =
     "   name:lo = measured from its lower bound, name:up = down from its upper bound,";
 inline constexpr std::string_view RAW_LEGEND_2 = "   name:+ and name:- = the two halves of a free column";
 inline constexpr std::string_view RAW_BASIC_MARK = " BS ";
-inline constexpr std::string_view RAW_REPORT_TITLE_START = "LP.Report.   for Scenario:";
-inline constexpr std::string_view RAW_REPORT_TITLE_END = "   LP Raw SOLUTION List          ";
-inline constexpr std::string_view RAW_REPORT_VIEW = "view:0001";
 inline constexpr int16_t RAW_REPORT_SCREEN = 3;
-inline constexpr size_t RAW_REPORT_TITLE_WIDTH = 54;
-inline constexpr int16_t RAW_REPORT_VIEW_COLUMN = 70;
 
 // The lines of the list for the run record as it stands, the data file's text
 // and the names file (empty when there is none).
