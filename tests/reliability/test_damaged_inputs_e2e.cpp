@@ -160,6 +160,11 @@ TEST_F(DamagedInputs, TheGeneratorAndTheOptimizerEndInTheirMessages) {
          SYSTEM_ERROR + "61", true},
         {"disk full at the store file", 2, "VX-GEN/write:1+:61:VX.MAT", nullptr, ABORTED.c_str(), SYSTEM_ERROR + "61"},
         {"disk full at the tableau report", 2, "VX-GEN/write:1+:61:VX.SC4", nullptr, ABORTED.c_str(), SYSTEM_ERROR + "61"},
+        // The screen state is saved at the hand-over to the optimizer; when
+        // that fails the run ends in the abort (shown on the console). The
+        // box itself is not in the saved state: the one save of the program
+        // was the one that failed.
+        {"write of the screen state fails", 2, "VX-GEN/write:1:61:VXSCREEN.DAT", nullptr, ABORTED.c_str(), ""},
         {"open of the store fails in the optimizer", 2, "VX-OPT/open:1:53:VX.MAT", nullptr, ABORTED.c_str(),
          INTERNAL_ERROR},
         {"read of the store fails in the optimizer's open", 2, "VX-OPT/read:1:57:VX.MAT", nullptr, ABORTED.c_str(),
