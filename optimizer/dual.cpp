@@ -10,6 +10,7 @@
 //     no negative right-hand side -> optimal
 //     a leaving row that no column can enter -> infeasible (the tableau is
 //       dual feasible, so the row proves that no plan meets it)
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -98,6 +99,33 @@ void repair_upper_bounds() {
     }
 }
 
+// The dual ratio test over the leaving row's entries (column, entry): the
+// column to enter, 0 when no entry is negative.
+int16_t choose_dual_entering(const std::vector<std::pair<int16_t, double>>& row) {
+    struct Candidate {
+        int16_t column;
+        double magnitude;  // |a|
+        double ratio;      // d / |a|, with d taken as 0 when it is negative within the tolerance
+    };
+    std::vector<Candidate> candidates;
+    double bound = static_cast<double>(PLUS_INFINITY);
+    for (const auto& [c, v] : row) {
+        if (c > opt.pricing_limit || !(v < -METHOD_TOLERANCE)) continue;
+        const double d = std::max(element(opt.cost_row, c), 0.0);
+        candidates.push_back({c, -v, d / -v});
+        bound = std::min(bound, (d + METHOD_TOLERANCE) / -v);
+    }
+    int16_t best = 0;
+    double largest = 0;
+    for (const Candidate& k : candidates) {
+        if (k.ratio <= bound && k.magnitude > largest) {
+            largest = k.magnitude;
+            best = k.column;
+        }
+    }
+    return best;
+}
+
 // The free column entry: a column without a lower bound with a positive entry
 // in the leaving row enters negated. False when there is none.
 bool enter_free_column(const std::vector<std::pair<int16_t, double>>& row) {
@@ -146,8 +174,13 @@ bool dual_iterations() {
         opt.pivot_row = r;
         opt.leaving = basis(r);
 
-        // the entering column: the smallest ratio -d/a over the negative
-        // entries of the leaving row; ties keep the lowest column
+        // the entering column: the smallest ratio d/|a| over the negative
+        // entries of the leaving row, taken in two passes so that the pivot
+        // is not a tiny entry where ratios tie or nearly tie (at zero reduced
+        // costs they often do, and a pivot of 1E-9 ruins the tableau's
+        // accuracy): the first pass finds the smallest ratio that the
+        // tolerance allows, the second takes, among the ratios up to it, the
+        // entry of the largest magnitude; ties keep the lowest column
         std::vector<std::pair<int16_t, double>> row;
         int16_t j = -1;
         double a = 0;
@@ -156,16 +189,7 @@ bool dual_iterations() {
             if (j < 0) break;
             if (j >= 1 && j <= opt.column_count && std::fabs(a) > METHOD_TOLERANCE) row.emplace_back(j, a);
         }
-        double ratio_best = static_cast<double>(PLUS_INFINITY);
-        opt.entering = 0;
-        for (const auto& [c, v] : row) {
-            if (c > opt.pricing_limit || !(v < -METHOD_TOLERANCE)) continue;
-            const double ratio = -element(opt.cost_row, c) / v;
-            if (ratio < ratio_best) {
-                ratio_best = ratio;
-                opt.entering = c;
-            }
-        }
+        opt.entering = choose_dual_entering(row);
         if (opt.entering != 0) {
             read_entering_column(opt.entering);
         } else if (!enter_free_column(row)) {

@@ -34,6 +34,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/numforms.h"
 #include "common/runstate.h"
 #include "platform/files.h"
 
@@ -212,15 +213,17 @@ double element(int16_t row, int16_t col);
 
 // The value of column j as the write-back computes it (lower bound, 0 when
 // missing, plus the range when complemented, plus or minus the basic value),
-// in single precision; `basic_value(k)` gives the value of row k's basic column.
+// given out as a single; `basic_value(k)` gives the value of row k's basic
+// column as the tableau holds it. The sum is taken in double precision: a
+// column measured from a large upper bound would lose its value's last
+// digits to single-precision cancellation, and its rows would no longer hold.
 template <class BasicValue>
 float column_value(int j, BasicValue basic_value) {
-    float v = lo(j);
-    if (v == MINUS_INFINITY) v = 0;
-    if (bound_state(j) == 2) v = v + up(j);
+    double v = lo(j) == MINUS_INFINITY ? 0.0 : static_cast<double>(lo(j));
+    if (bound_state(j) == 2) v = v + static_cast<double>(up(j));
     const int k = basic_row(j);
     if (k != 0) v = bound_state(j) == 1 ? v + basic_value(k) : v - basic_value(k);
-    return v;
+    return narrow_to_single(v);
 }
 // Row i's dual value: objective_sign x sign(aux_column) x the cost-row entry,
 // negated when the auxiliary column is complemented.

@@ -63,7 +63,7 @@ void write_plan_line() {
                           std::string(PLAN_LINE_END));
 }
 
-float trace_basic_value(int k) { return narrow_to_single(element(static_cast<int16_t>(k), 0)); }
+double trace_basic_value(int k) { return element(static_cast<int16_t>(k), 0); }
 
 void write_value_lists() {
     write_trace_line(TRACE_PRIMAL_LIST);

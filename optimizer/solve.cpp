@@ -7,6 +7,7 @@
 // complemented, from its upper bound (bound_state 2); a free column that
 // entered reversed is negated (reflect_sign -1). The basis never holds a
 // variable outside its range.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -74,11 +75,22 @@ void price() {
 }
 
 // The ratio test for the entering column s; reads column s into
-// entering_column (negated first when it enters reversed). Returns the step.
+// entering_column (negated first when it enters reversed). Returns the step
+// (u(s) for a bound flip, PLUS_INFINITY when nothing limits it).
+//
+// A row limits the step when its basic column reaches a bound: its lower
+// bound (entry a > 0, ratio = value / a) or its upper bound (a < 0, ratio =
+// (value - u) / a); a basic value beyond its bound by rounding counts as at
+// the bound, so that no step goes backwards. The smallest ratio decides the
+// step; the leaving row is taken in two passes, so that the pivot is not a
+// tiny entry where ratios tie or nearly tie (degenerate steps at zero often
+// do, and a pivot of 1E-9 ruins the tableau's accuracy): the first pass
+// finds the largest step the tolerance allows, the second takes, among the
+// rows with a ratio up to it, the entry of the largest magnitude; ties keep
+// the earlier row.
 double ratio_test() {
     const int16_t s = opt.entering;
     const double u = range_of(s);
-    double best = u;
     opt.pivot_row = 0;
     opt.leaving = 0;
     opt.to_upper = false;
@@ -89,6 +101,14 @@ double ratio_test() {
     } else {
         opt.entering_column[static_cast<size_t>(opt.cost_row)] = element(opt.cost_row, s);
     }
+    struct Limit {
+        int16_t row;
+        double entry;
+        double ratio;     // the step at which the basic column reaches its bound
+        double tolerant;  // the same with the bound moved out by the tolerance
+    };
+    std::vector<Limit> limits;
+    double smallest = u;
     for (int i = 1; i <= opt.m; ++i) {
         if (row_type(i) < 1) continue;
         double a = 0;
@@ -100,25 +120,39 @@ double ratio_test() {
         opt.entering_column[static_cast<size_t>(i)] = a;
         if (row_type(i) < ROW_LE || std::fabs(a) <= METHOD_TOLERANCE) continue;
         const int16_t b = basis(i);
-        double ratio = 0;
+        Limit limit{static_cast<int16_t>(i), a, 0, 0};
         if (a > 0) {
             // the basic column b decreases towards its lower bound
             if (b != 0 && lo(b) == MINUS_INFINITY) continue;
-            ratio = element(static_cast<int16_t>(i), 0) / a;
+            const double value = std::max(element(static_cast<int16_t>(i), 0), 0.0);
+            limit.ratio = value / a;
+            limit.tolerant = (value + METHOD_TOLERANCE) / a;
         } else {
             // the basic column b increases towards its upper bound
             if (b == 0 || up(b) == PLUS_INFINITY) continue;
-            ratio = (element(static_cast<int16_t>(i), 0) - range_of(b)) / a;
+            const double room = std::min(element(static_cast<int16_t>(i), 0) - range_of(b), 0.0);
+            limit.ratio = room / a;
+            limit.tolerant = (room - METHOD_TOLERANCE) / a;
         }
-        if (ratio < best) {
-            best = ratio;
-            opt.pivot_row = static_cast<int16_t>(i);
-            opt.leaving = b;
-            opt.to_upper = a < 0;
-        }
+        limits.push_back(limit);
+        smallest = std::min(smallest, limit.ratio);
     }
-    opt.bound_flip = best == u;
-    return best;
+    opt.bound_flip = smallest == u;
+    if (opt.bound_flip) return u;
+
+    double allowed = static_cast<double>(PLUS_INFINITY);
+    for (const Limit& l : limits) allowed = std::min(allowed, l.tolerant);
+    double largest = 0;
+    double step = smallest;
+    for (const Limit& l : limits) {
+        if (l.ratio > allowed || !(std::fabs(l.entry) > largest)) continue;
+        largest = std::fabs(l.entry);
+        step = l.ratio;
+        opt.pivot_row = l.row;
+        opt.leaving = basis(l.row);
+        opt.to_upper = l.entry < 0;
+    }
+    return step;
 }
 
 [[noreturn]] void abort_unbounded(int16_t s) {

@@ -43,7 +43,8 @@ void write_record(long kind, long index, float value, float cost) {
     opt.solution.write_line(list_record_line({kind, index, value, cost}));
 }
 
-float basic_value(int k) { return run.value_table[static_cast<size_t>(k)]; }
+// The basic value of row k as the final tableau holds it (double).
+double basic_value(int k) { return opt.rhs[static_cast<size_t>(k)]; }
 
 }  // namespace
 
@@ -62,8 +63,11 @@ void write_back() {
 
     // 1.-2. the right-hand sides into the shared state
     run.infeasible_row_count = 0;
-    for (int i = 1; i <= m + 1; ++i)
-        run.value_table[static_cast<size_t>(i)] = narrow_to_single(element(static_cast<int16_t>(i), 0));
+    opt.rhs.assign(static_cast<size_t>(m) + 2, 0.0);
+    for (int i = 1; i <= m + 1; ++i) {
+        opt.rhs[static_cast<size_t>(i)] = element(static_cast<int16_t>(i), 0);
+        run.value_table[static_cast<size_t>(i)] = narrow_to_single(opt.rhs[static_cast<size_t>(i)]);
+    }
     run.objective_value = -run.value_table[static_cast<size_t>(run.objective_row)];
 
     // 3. column records
@@ -106,7 +110,7 @@ void write_back() {
         const int c2 = slack_column(i);
         if (c2 != 0) w = column_value(c2, basic_value);
         write_record(2, i, w, dual);
-        if (opt.outcome == OUTCOME_INFEASIBLE && std::fabs(basic_value(i)) > run.epsilon &&
+        if (opt.outcome == OUTCOME_INFEASIBLE && std::fabs(run.value_table[static_cast<size_t>(i)]) > run.epsilon &&
             std::fabs(dual) <= run.epsilon) {
             ++run.infeasible_row_count;
         }

@@ -27,7 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class OptimizerEndToEnd : public ::testing::Test {
-protected:
+public:
     static void SetUpTestSuite() {
         dir_ = test::make_temp_dir("opt-e2e");
         installed_ = test::install(dir_, {}, &install_output_);
@@ -236,6 +236,11 @@ const char* const WORKSHOP_MPS =
     "RHS\n RHS WOOD 5 HOURS 11\n RHS ORDER 1\n"
     "ENDATA\n";
 
+// The model imported as the session program imports it, then VX-GEN (which
+// hands over to VX-OPT) with objective mode `mode`; `constant` gets what the
+// system's objective value needs added to be the model's.
+test::ChildResult generate_and_optimize(const MpsModel& mps, int16_t mode, double& constant);
+
 TEST_F(OptimizerEndToEnd, ThroughTheGeneratorByBothMethods) {
     MpsModel mps;
     MpsError error;
@@ -243,31 +248,71 @@ TEST_F(OptimizerEndToEnd, ThroughTheGeneratorByBothMethods) {
     // min -5c -4t -3d, 2c+3t+d <= 5, 3c+t+2d <= 11, c+d >= 1: d = 5, -15
     // (the duals 3 and 0 of WOOD and HOURS give the bound -15 as well)
     for (const int16_t mode : {int16_t{1}, int16_t{3}}) {
-        ImportSettings settings;
-        settings.objective_mode = mode;
-        PlanImport plan;
-        std::string reason;
-        ASSERT_TRUE(plan_import_translate(mps, settings, plan, reason)) << reason;
-        run = RunState{};
-        session_fields(run);
-        run.session_mode = 1;
-        run.plan_db_file = "P0007.DBS";
-        run.master_plan_name = "P0007-01";
-        run.scenario_name = "P0007-01";
-        run.scenario_number = 1;
-        run.objective_label = settings.objective_label;
-        run.objective_mode = mode;
-        run.option_bits = 4;
-        run.fast_row_ops = 1;
-        plan_import_to_run(plan, run);
-        test::write_file(drive() / "VX.DTA", plan_import_data_text(plan));
-        for (const char* name : {"P0007-01.ML", "P0007-01.MT"}) fs::remove(drive() / "VXDATA" / name);
-        const test::ChildResult r = start("VX-GEN", "");
+        double constant = 0;
+        const test::ChildResult r = generate_and_optimize(mps, mode, constant);
         ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
         ASSERT_NE(r.out.find("OPT-RECORD"), std::string::npos) << r.out << r.err << screen(1);
-        EXPECT_NEAR(std::stod(field(r.out, "objective_value")) + plan.objective_constant, -15, 1e-5) << r.out;
+        EXPECT_NEAR(std::stod(field(r.out, "objective_value")) + constant, -15, 1e-5) << r.out;
         EXPECT_FALSE(fs::exists(drive() / "VX.MAT"));
     }
+}
+
+TEST_F(OptimizerEndToEnd, NetlibModelsThroughTheGeneratorReachTheirOptimaByBothMethods) {
+    // Imported, the models keep every column bounded, so the dual method runs
+    // to its end (kb2 by the dual method needs the ratio test's choice of
+    // the largest entry among near-tied ratios: with tiny pivots its plan
+    // broke an equation by 0.6 at an objective 1E-05 below the optimum).
+    const struct {
+        const char* model;
+        double optimum;
+    } models[] = {
+        {"afiro", -4.6475314286E+02},   {"sc50a", -6.4575077059E+01}, {"sc50b", -7.0000000000E+01},
+        {"kb2", -1.7499001299E+03},     {"adlittle", 2.2549496316E+05}, {"blend", -3.0812149846E+01},
+        {"share2b", -4.1573224074E+02}, {"sc105", -5.2202061212E+01}, {"recipe", -2.6661600000E+02},
+        {"boeing2", -3.1501872802E+02},
+    };
+    for (const auto& p : models) {
+        const std::string bytes =
+            test::read_file(fs::path(VX_SOURCE_DIR) / "data/netlib" / (std::string(p.model) + ".mps"));
+        MpsModel mps;
+        MpsError error;
+        ASSERT_TRUE(mps_read_bytes(bytes, p.model, mps, error)) << error.text();
+        for (const int16_t mode : {int16_t{1}, int16_t{3}}) {
+            double constant = 0;
+            const test::ChildResult r = generate_and_optimize(mps, mode, constant);
+            const std::string where = std::string(p.model) + (mode == 3 ? " (dual)" : " (primal)");
+            ASSERT_NE(r.out.find("OPT-RECORD"), std::string::npos) << where << "\n" << r.out << r.err << second_page();
+            EXPECT_NEAR(std::stod(field(r.out, "objective_value")) + constant, p.optimum, 1e-6 * std::fabs(p.optimum))
+                << where;
+        }
+    }
+}
+
+test::ChildResult generate_and_optimize(const MpsModel& mps, int16_t mode, double& constant) {
+    ImportSettings settings;
+    settings.objective_mode = mode;
+    PlanImport plan;
+    std::string reason;
+    if (!plan_import_translate(mps, settings, plan, reason)) {
+        ADD_FAILURE() << reason;
+        return {};
+    }
+    constant = plan.objective_constant;
+    run = RunState{};
+    OptimizerEndToEnd::session_fields(run);
+    run.session_mode = 1;
+    run.plan_db_file = "P0007.DBS";
+    run.master_plan_name = "P0007-01";
+    run.scenario_name = "P0007-01";
+    run.scenario_number = 1;
+    run.objective_label = settings.objective_label;
+    run.objective_mode = mode;
+    run.option_bits = 4;
+    run.fast_row_ops = 1;
+    plan_import_to_run(plan, run);
+    test::write_file(OptimizerEndToEnd::drive() / "VX.DTA", plan_import_data_text(plan));
+    for (const char* name : {"P0007-01.ML", "P0007-01.MT"}) fs::remove(OptimizerEndToEnd::drive() / "VXDATA" / name);
+    return OptimizerEndToEnd::start("VX-GEN", "");
 }
 
 }  // namespace

@@ -165,9 +165,10 @@ TEST_F(OptimizerEdges, AnUnboundedColumnIsNamedInTheAbort) {
 }
 
 TEST_F(OptimizerEdges, TheArtificialEliminationStopsAtABasicLastSlack) {
-    // R2 repeats R1: its artificial stays basic at 0; the last slack (of R3)
-    // is basic after phase 1, so the search stops at once. With the upper
-    // bound 0 of the artificials the plan still meets R2.
+    // R2 repeats R1 (twice over): one of the two artificials stays basic at
+    // 0; the last slack (of R3) is basic after phase 1, so the search stops
+    // at once. With the upper bound 0 of the artificials the plan still
+    // meets both rows.
     LpModel m;
     const int p = m.add_row("PROFIT", 1);
     const int r1 = m.add_row("R1", 4, 2);
@@ -188,7 +189,8 @@ TEST_F(OptimizerEdges, TheArtificialEliminationStopsAtABasicLastSlack) {
     EXPECT_TRUE(near_single(res.value(2), 2));
     const size_t last_basis = res.report.rfind("Current basic variables are:");
     ASSERT_NE(last_basis, std::string::npos);
-    EXPECT_NE(res.report.find("a.R2", last_basis), std::string::npos) << res.report.substr(last_basis);
+    EXPECT_NE(res.report.find(": a.R", last_basis), std::string::npos) << res.report.substr(last_basis);
+    EXPECT_NE(res.report.find(": s.R3", last_basis), std::string::npos) << res.report.substr(last_basis);
 }
 
 TEST_F(OptimizerEdges, DualCases) {
@@ -467,6 +469,20 @@ TEST_F(OptimizerEdges, WriteBackOfComplementedColumns) {
         EXPECT_EQ(res.column_status[0], STATUS_BASIC);
         EXPECT_FLOAT_EQ(res.lower[0], 2);
         EXPECT_FLOAT_EQ(res.upper[0], 9);
+    }
+    // Bounds 0 and 1E+07, complemented and basic at 3.3 below the bound: the
+    // value in single precision would be 1E+07 - 9999997 = 3.
+    {
+        LpModel m;
+        const int p = m.add_row("PROFIT", 1);
+        const int r = m.add_row("R1", 3, 3.3f);
+        m.add_column("X", 0, 1E+07f);
+        m.set_row(p, {1});
+        m.set_row(r, {1});
+        const OptimizerResult res = solve_dual(m);
+        ASSERT_FALSE(res.aborted) << res.abort_message;
+        EXPECT_FLOAT_EQ(res.value(1), 3.3f);
+        EXPECT_EQ(res.column_status[0], STATUS_BASIC);
     }
 }
 
