@@ -20,6 +20,7 @@
 #include "tests/support/child.h"
 #include "tests/support/files.h"
 #include "tests/support/install.h"
+#include "tests/support/terminal_pane.h"
 
 namespace fs = std::filesystem;
 
@@ -151,6 +152,10 @@ TEST_F(DamagedInputs, TheGeneratorAndTheOptimizerEndInTheirMessages) {
          [](const fs::path& d) { fs::remove(d / "C" / "VXDATA" / "P0001-01.ML"); }, ABORTED.c_str(), NOT_OPTIMIZED},
         {"master matrix file cut short", 2, "",
          [](const fs::path& d) { cut_file(d / "C" / "VXDATA" / "P0001-01.MT", 20); }, ABORTED.c_str(), NOT_OPTIMIZED},
+        // A data key whose group is beyond 16 bits is the run time's overflow.
+        {"a key too large for its group", 2, "",
+         [](const fs::path& d) { test::write_file(d / "C" / "VX.DTA", "1,4,400000000,2,0,3\r\n"); },
+         ABORTED.c_str(), SYSTEM_ERROR + "6"},
         {"open of VX.DTA fails", 2, "VX-GEN/open:1:53:VX.DTA", nullptr, ABORTED.c_str(), SYSTEM_ERROR + "53"},
         {"read of the master matrix file fails", 2, "VX-GEN/read:1:57:.MT", nullptr, ABORTED.c_str(), SYSTEM_ERROR + "57"},
         {"write of the new master list fails", 1, "VX-GEN/write:1:57:.ML$", nullptr, ABORTED.c_str(), SYSTEM_ERROR + "57"},
@@ -234,6 +239,9 @@ TEST_F(DamagedInputs, TheDispatcherEndsInItsMessages) {
          "", 0, "", "", true},
         {"swap file cut short: a full start", [](const fs::path& d) { test::write_file(d / "C" / "VX.SWP", "\xFF\xFF"); },
          "", 0, "", "", true},
+        {"a plan number too large for its slot: the run time's overflow, a silent end",
+         [](const fs::path& d) { test::write_file(d / "C" / "VXDATA" / "VX-TBL", "plans=1/99999\r\n"); }, "", 1, "",
+         "", false},
         {"open of the environment file fails", nullptr, "VX-MENU/open:1:53:VX-ENV.CON", 1, "",
          "VX-MENU: run-time error 53", false},
         {"read of the environment file fails", nullptr, "VX-MENU/read:1:57:VX-ENV.CON", 1, "",
@@ -268,6 +276,28 @@ TEST_F(DamagedInputs, TheDispatcherEndsInItsMessages) {
         EXPECT_EQ(fs::exists(dir / "CONTINUE.BAT"), c.continue_bat);
         EXPECT_TRUE(master_files(dir) == before) << "the master plan files changed";
     }
+}
+
+TEST_F(DamagedInputs, InATerminalTheBoxWaitsForAKeyAndTheTerminalIsGivenBack) {
+    if (!test::TerminalPane::available()) GTEST_SKIP() << "tmux is not installed";
+    const fs::path dir = fresh_copy();
+    hand_to_generator(dir, 1);
+    test::TerminalPane pane;
+    pane.start("cd " + test::shell_quoted(dir.string()) + " && s=$(stty -g) && VX_DRIVE_C=" +
+               test::shell_quoted((dir / "C").string()) +
+               " VX_SOUND=off VX_DISPLAY=terminal TERM=xterm-256color VX_FAULT='VX-GEN/write:1+:61:.MT$' VX_HANDOFF=" +
+               test::shell_quoted((dir / "C" / "VX.HND").string()) + " env -u VX_KEYS " +
+               test::shell_quoted(test::bin_path("VX-GEN")) +
+               "; r=$?; [ \"$(stty -g)\" = \"$s\" ] && m=same || m=changed; echo \"<ended $r modes $m>\"; sleep 60");
+    auto rows = pane.wait_for("Hit any KEY to resume!!");
+    std::string all = test::TerminalPane::joined(rows);
+    ASSERT_NE(all.find(SYSTEM_ERROR + "61"), std::string::npos) << all;
+    pane.keys("Enter");
+    rows = pane.wait_for("<ended");
+    all = test::TerminalPane::joined(rows);
+    EXPECT_NE(all.find("<ended 0 modes same>"), std::string::npos) << all;
+    EXPECT_NE(all.find("VX-STR: handoff_code=0 handoff_arg=0 return_fla"), std::string::npos) << all;
+    EXPECT_TRUE(master_files(dir) == master_files(base_ / "inst")) << "the master plan files changed";
 }
 
 }  // namespace
