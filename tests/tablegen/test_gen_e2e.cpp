@@ -209,6 +209,7 @@ TEST_F(GeneratorEndToEnd, ASessionRunWritesTheStoreAndHandsOverToTheOptimizer) {
     const std::string screen1 = test::screen_block(screens_text(), 1);
     EXPECT_NE(screen1.find("TABLEAU-GEN. PASS 2"), std::string::npos) << screen1;
     EXPECT_NE(screen1.find("(Creating  NEW matrix)"), std::string::npos) << screen1;
+    EXPECT_NE(screen1.find("equations:   4  variables:   4"), std::string::npos) << screen1;
 }
 
 TEST_F(GeneratorEndToEnd, FromTheUtilityMenuTheReportIsWrittenAndVxUtlTakesOver) {
