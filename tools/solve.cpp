@@ -217,6 +217,11 @@ nlohmann::json result_json(const std::string& file, const PlanImport& plan, cons
 }  // namespace
 
 bool read_model_file(const std::string& file, MpsModel& model, std::string& error) {
+    std::error_code ec;
+    if (fs::exists(file, ec) && !fs::is_regular_file(file, ec)) {
+        error = file + ": is not a file";
+        return false;
+    }
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         error = file + ": cannot be read";

@@ -176,6 +176,9 @@ TEST(SolveBadModels, AMissingFileAndAModelBeyondTheMatrixAreRefused) {
     auto r = run_solve({(dir / "nosuch.mps").string()}, dir.path());
     EXPECT_EQ(r.child.exit_status, 2);
     EXPECT_NE(r.child.err.find("cannot be read"), std::string::npos) << r.child.err;
+    r = run_solve({dir.path().string()}, dir.path());
+    EXPECT_EQ(r.child.exit_status, 2);
+    EXPECT_NE(r.child.err.find("is not a file"), std::string::npos) << r.child.err;
     // 400 free columns need 800 system columns: 801 names with the objective.
     std::string text = "NAME split\nROWS\n N obj\nCOLUMNS\n";
     std::string bounds = "BOUNDS\n";
@@ -340,6 +343,33 @@ TEST(VxImport, LeavesTheRecordAndTheDataForTheGenerator) {
     r = vx::test::run_child(gen);
     EXPECT_EQ(r.exit_status, 0) << r.out;
     EXPECT_TRUE(vx::test::exists(dir / "inst" / "C" / "VXDATA" / "P0001-01.ML")) << r.out;
+}
+
+}  // namespace
+
+namespace {
+
+// A dense model of 210 rows and 155 columns (32,550 entries, the slack and
+// artificial columns on top) is within the name and cell limits of the import
+// but beyond the matrix store's 32,767 entries: the run ends in the clear
+// abort, exit status 30.
+TEST(SolveOutcomes, ATableauBeyondTheStoreEndsInTheMatrixOverflowAbort) {
+    std::string text = "NAME dense\nROWS\n N obj\n";
+    for (int i = 0; i < 210; ++i) text += " L r" + std::to_string(i) + "\n";
+    text += "COLUMNS\n";
+    for (int j = 0; j < 155; ++j) {
+        text += " x" + std::to_string(j) + " obj -" + std::to_string(1 + j % 9) + "\n";
+        for (int i = 0; i < 210; ++i)
+            text += " x" + std::to_string(j) + " r" + std::to_string(i) + " " + std::to_string(1 + (i * 7 + j) % 9) + "\n";
+    }
+    text += "RHS\n";
+    for (int i = 0; i < 210; ++i) text += " rhs r" + std::to_string(i) + " " + std::to_string(50 + i % 50) + "\n";
+    TempDir dir("dense");
+    const auto r = run_solve({write_model(dir, "dense.mps", text + "ENDATA\n"), "--json"}, dir.path());
+    EXPECT_EQ(r.child.exit_status, 30) << r.child.out << r.child.err;
+    EXPECT_EQ(r.json.value("status", ""), "aborted");
+    EXPECT_NE(r.json.value("message", "").find("PROBLEM too LARGE! space for MATRIX overflowed"), std::string::npos)
+        << r.json.dump();
 }
 
 }  // namespace
