@@ -38,6 +38,8 @@ constexpr long RECORD_ROW_ENTRY = 6;
 constexpr long FLAG_SET = 1;
 constexpr long SIGN_KEEP = 1;
 constexpr long SIGN_NEGATE = 2;
+// Column status after the optimizer.
+constexpr int16_t COLUMN_AT_UPPER = 3;
 // Solution record kinds.
 constexpr long SOLUTION_COLUMN = 1;
 constexpr long SOLUTION_ROW = 2;
@@ -481,8 +483,14 @@ bool plan_import_map_solution(const PlanImport& plan, const RunState& after, con
                                                                           : SolutionRecords::Column{};
         const size_t k = static_cast<size_t>(it->second);
         y[k] = rec.value;
-        d[k] = rec.reduced_cost;
         status[k] = after.code_table[static_cast<size_t>(after.basis_base + j)];
+        // The record holds the cost row's entry: the reduced cost of the
+        // minimized objective (the maximized one negated), measured down from
+        // the upper bound when the column stands there. The objective's own
+        // reduced cost is that with both turns undone.
+        const double sense = plan.maximize ? -1.0 : 1.0;
+        const double direction = status[k] == COLUMN_AT_UPPER ? -1.0 : 1.0;
+        d[k] = sense * direction * static_cast<double>(rec.reduced_cost);
     }
     std::vector<double> row_dual(plan.rows.size(), 0);
     for (int16_t i = 1; i <= after.row_count; ++i) {

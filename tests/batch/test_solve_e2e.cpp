@@ -76,6 +76,14 @@ const KnownCase KNOWN[] = {
     {"OBJSENSE MAXIMIZE after the keyword",
      "NAME sense\nOBJSENSE MAXIMIZE\nROWS\n N obj\n L c1\nCOLUMNS\n x obj 1 c1 1\nRHS\n c1 4\nENDATA\n", 4,
      {{"x", 4, 0}}, {{"c1", 4, 1}}},
+    {"reduced costs at a lower and an upper bound, minimized: min y - z, y >= 2, z <= 3, y + z <= 10",
+     "NAME rcmin\nROWS\n N obj\n L r\nCOLUMNS\n y obj 1 r 1\n z obj -1 r 1\nRHS\n r 10\n"
+     "BOUNDS\n LO b y 2\n UP b z 3\nENDATA\n",
+     -1, {{"y", 2, 1}, {"z", 3, -1}}, {{"r", 5, 0}}},
+    {"reduced costs at a lower and an upper bound, maximized: max -y + z, y >= 2, z <= 3, y + z <= 10",
+     "NAME rcmax\nOBJSENSE MAX\nROWS\n N obj\n L r\nCOLUMNS\n y obj -1 r 1\n z obj 1 r 1\nRHS\n r 10\n"
+     "BOUNDS\n LO b y 2\n UP b z 3\nENDATA\n",
+     1, {{"y", 2, -1}, {"z", 3, 1}}, {{"r", 5, 0}}},
     {"an objective constant: RHS -5 on the objective row adds 5",
      "NAME const\nOBJSENSE MAX\nROWS\n N profit\n L c1\n L c2\nCOLUMNS\n x profit 3 c1 1\n x c2 1\n"
      " y profit 2 c1 1\n y c2 3\nRHS\n c1 4 c2 7\n profit -5\nBOUNDS\n UP B x 3\nENDATA\n",
