@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -40,6 +41,7 @@ constexpr int ABORT_MESSAGE_ROW = 14;     // row of the abort box's message on s
 constexpr const char* DEFAULT_OBJECTIVE_NAME = "OBJ";
 constexpr const char* UNBOUNDED_MARK = "problem UNBOUNDED";
 constexpr int CHILD_FAILED = 111;         // exit status of a child that could not start the chain
+constexpr double ABORT_GRACE = 10;        // seconds the chain has for the operator's abort after the time limit
 
 std::string read_text_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -87,16 +89,28 @@ std::string abort_box_message(const fs::path& dir) {
     _exit(CHILD_FAILED);
 }
 
-// Waits for the chain, collecting its output; kills its process group when
-// the time limit is reached. True when it ended within the limit.
+// Waits for the chain, collecting its output. At the time limit the chain
+// gets an interrupt, which VX-GEN and VX-OPT take at their next check point
+// as the operator's abort (F10): the abort box, the hand-over, the end of the
+// chain. A chain that has not ended ABORT_GRACE seconds later is killed with
+// its process group. True when it ended within the limit.
 bool wait_for_chain(pid_t child, int fd, double limit, std::string& output) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
+    using clock = std::chrono::steady_clock;
+    auto deadline = clock::now() + std::chrono::duration<double>(limit);
     bool open_fd = true;
     bool in_time = true;
+    bool killed = false;
     while (open_fd) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
         if (left.count() <= 0) {
-            in_time = false;
+            if (in_time) {
+                in_time = false;
+                kill(-child, SIGINT);
+                deadline = clock::now() + std::chrono::duration<double>(ABORT_GRACE);
+                continue;
+            }
+            kill(-child, SIGKILL);
+            killed = true;
             break;
         }
         pollfd p{fd, POLLIN, 0};
@@ -108,23 +122,12 @@ bool wait_for_chain(pid_t child, int fd, double limit, std::string& output) {
         if (got > 0) output.append(buf, static_cast<size_t>(got));
         else if (got == 0 || errno != EINTR) open_fd = false;
     }
-    if (!in_time) {
-        kill(-child, SIGTERM);
-        for (int i = 0; i < 20; ++i) {
-            if (waitpid(child, nullptr, WNOHANG) == child) {
-                close(fd);
-                return false;
-            }
-            usleep(50000);
-        }
-        kill(-child, SIGKILL);
-    }
     close(fd);
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     // Programs the chain's last program may have left running in its group.
-    kill(-child, SIGKILL);
+    if (!killed) kill(-child, SIGKILL);
     return in_time;
 }
 
@@ -249,7 +252,11 @@ BatchResult run_chain(const fs::path& dir, const PlanImport& plan, const BatchOp
     setpgid(child, child);
     if (!wait_for_chain(child, fds[0], options.time_limit, chain_output)) {
         result.outcome = BatchOutcome::aborted;
-        result.message = "time limit of " + plain_number_text(options.time_limit) + " seconds reached: the run was aborted";
+        const std::string box = abort_box_message(dir);
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%g", options.time_limit);
+        result.message = "time limit of " + std::string(seconds) + " seconds reached: " +
+                         (box.empty() ? std::string("the run was stopped") : box);
         return result;
     }
 

@@ -50,7 +50,7 @@ constexpr const char* SOLVE_USAGE =
     "  --keep           keep the fresh installation; its folder is named on standard error\n"
     "  --json           the outcome as JSON: one object per model (an array for several)\n"
     "  --stop-after gen only generate: the tableau (VX.MAT) and its report (VX.SC4) stay\n"
-    "  --time-limit S   abort a run after S seconds (default 600)\n"
+    "  --time-limit S   after S seconds (default 600) the run gets the operator's abort\n"
     "exit status: 0 optimal, 10 infeasible, 20 unbounded, 30 aborted, 2 bad usage or a model\n"
     "             that cannot be imported (several models: the first that was not optimal)\n";
 
