@@ -320,6 +320,12 @@ TEST_F(GeneratorEndToEnd, AMasterPlanRunStoppedBetweenItsTwoFilesLeavesThePrevio
                  "1,6,1,3,\"bal\",1,0,7\r\n1,6,2,3,\"bal\",1,0,7\r\n", "VX-GEN/write:1+:61:.MT$");
     EXPECT_EQ(r.out, "VX-STR: handoff_code=0 handoff_arg=0 return_flag=99 session_mode=1\n") << r.err;
     EXPECT_NE(screens_text().find("SYSTEM ERROR has been detected, ERR:= 61"), std::string::npos);
+    // The error trap's way out closed the store: header and row table written
+    // (R = 3 rows + 2, N = the two elements of bal).
+    const std::vector<uint8_t> mat = test::read_bytes(drive() / "VX.MAT");
+    ASSERT_GE(mat.size(), 8u);
+    EXPECT_EQ(mat[2], 5);
+    EXPECT_EQ(mat[6], 2);
     EXPECT_EQ(test::read_file(drive() / "VXDATA" / "P0007-01.ML"), old_list);
     EXPECT_EQ(test::read_bytes(drive() / "VXDATA" / "P0007-01.MT"), old_matrix);
 
