@@ -106,13 +106,16 @@ double shifted_rhs(int i) {
 void decide_auxiliary_columns(int i) {
     const double b = static_cast<double>(row_rhs(i));
     const double r = static_cast<double>(row_upper(i)) - b;
-    const bool zero_row = b <= SMALL_DOUBLE && r <= SMALL_DOUBLE;
+    bool zero_row = b <= SMALL_DOUBLE && r <= SMALL_DOUBLE;
     const double shifted = shifted_rhs(i);
     int16_t type = row_type(i);
     if (type == ROW_RANGE) {
         run.code_table[static_cast<size_t>(i)] = ROW_EQ;
         opt.range_row[static_cast<size_t>(i)] = 1;
         type = ROW_GE;
+        // the slack of a range row is bounded by the range: it can start in
+        // the basis without an artificial only at a value inside it
+        if (-shifted > r) zero_row = false;
     }
     if (type == ROW_LE) {
         slack_sign(i) = 1;

@@ -80,8 +80,10 @@ std::string free_mps(const LpModel& model);
 
 // A random model of the system's class: nonnegative bounded columns (some
 // with a positive lower bound, some fixed), LE, GE, EQ and range rows, and
-// one objective row to maximize or minimize.
-LpModel random_model(std::mt19937& rng);
+// one objective row to maximize or minimize. `feasible_percent` of the
+// models are drawn around a point inside the bounds (feasible); the others
+// have right-hand sides drawn at random.
+LpModel random_model(std::mt19937& rng, int max_columns = 9, int max_rows = 7, int feasible_percent = 0);
 
 // An MPS model as the system's rows and columns: columns with a negative
 // lower bound are shifted to 0 (the shift goes into the right-hand sides and

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -194,12 +195,16 @@ std::string free_mps(const LpModel& model) {
     return s;
 }
 
-LpModel random_model(std::mt19937& rng) {
+LpModel random_model(std::mt19937& rng, int max_columns, int max_rows, int feasible_percent) {
     auto uniform = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
     LpModel model;
-    const int n = uniform(2, 9);
-    const int m = uniform(1, 7);
+    const int n = uniform(2, max_columns);
+    const int m = uniform(1, max_rows);
     const bool maximize = uniform(0, 1) == 1;
+    // a model drawn feasible has its right-hand sides around the activity of
+    // an integer point inside the bounds
+    const bool feasible = uniform(1, 100) <= feasible_percent;
+    std::vector<int> point(static_cast<size_t>(n) + 1, 0);
     const int obj = model.add_row("PROFIT", maximize ? 1 : 2);
     for (int j = 1; j <= n; ++j) {
         float lo = 0;
@@ -208,21 +213,29 @@ LpModel random_model(std::mt19937& rng) {
         if (kind == 0) lo = up;                                // fixed
         else if (kind <= 2) lo = static_cast<float>(uniform(1, static_cast<int>(up)));  // a positive lower bound
         model.add_column("X" + std::to_string(j), lo, up);
+        point[static_cast<size_t>(j)] = uniform(static_cast<int>(lo), static_cast<int>(up));
         const int c = uniform(-6, 9);
         if (c != 0) model.set(obj, j, c);
     }
     for (int i = 1; i <= m; ++i) {
         const int type_pick = uniform(0, 9);
         const int16_t type = type_pick < 4 ? 3 : type_pick < 7 ? 5 : type_pick < 9 ? 4 : 6;
-        const float rhs = static_cast<float>(uniform(-10, 60));
         const std::string name = "R" + std::to_string(i);
-        const int row = type == 6 ? model.add_row(name, type, rhs, rhs + static_cast<float>(uniform(0, 25)))
-                                  : model.add_row(name, type, rhs);
+        const int row = model.add_row(name, type, 0);
+        int activity = 0;
         for (int j = 1; j <= n; ++j) {
             if (uniform(0, 2) == 0) continue;
             const int a = uniform(-4, 8);
-            if (a != 0) model.set(row, j, a);
+            if (a == 0) continue;
+            model.set(row, j, a);
+            activity += a * point[static_cast<size_t>(j)];
         }
+        int rhs = uniform(-10, 60);
+        if (feasible) rhs = type == 3 ? activity + uniform(0, 20) : type == 5 ? activity - uniform(0, 20) : activity;
+        const int width = uniform(0, 25);
+        LpRow& r = model.rows[static_cast<size_t>(row - 1)];
+        r.lower = static_cast<float>(type == 6 && feasible ? rhs - width / 2 : rhs);
+        r.upper = type == 6 ? r.lower + static_cast<float>(width) : r.lower;
     }
     return model;
 }

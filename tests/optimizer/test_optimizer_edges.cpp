@@ -395,6 +395,34 @@ TEST_F(OptimizerEdges, MendedFaultsOfTheMethod) {
              return m;
          },
          true, OUTCOME_OPTIMAL, 1, {-3, 0, 1}},
+        {"a range row of width 0 below zero starts with an artificial: x - y in [-3, -3], max x + y",
+         [] {
+             LpModel m;
+             const int p = m.add_row("PROFIT", 1);
+             const int r = m.add_row("BAND", 6, -3, -3);
+             m.add_column("X", 0, 10);
+             m.add_column("Y", 0, 9);
+             m.set_row(p, {1, 1});
+             m.set_row(r, {1, -1});
+             return m;
+         },
+         false, OUTCOME_OPTIMAL, 15, {6, 9}},
+        {"and with it, x - y = -3 and 4x + 7y <= 19 are found infeasible (x = y - 3 needs y >= 3)",
+         [] {
+             LpModel m;
+             const int p = m.add_row("PROFIT", 1);
+             const int a = m.add_row("R1", 3, 19);
+             const int b = m.add_row("R2", 5, 1);
+             const int r = m.add_row("BAND", 6, -3, -3);
+             m.add_column("X", 0, 10);
+             m.add_column("Y", 0, 9);
+             m.set_row(p, {1, 6});
+             m.set_row(a, {4, 7});
+             m.set_row(b, {0, 2});
+             m.set_row(r, {1, -1});
+             return m;
+         },
+         false, OUTCOME_INFEASIBLE, 0, {}},
         {"a fixed variable's equations stay feasible with the shift in double precision",
          [] {
              LpModel m;

@@ -14,16 +14,24 @@
 namespace vx::test {
 namespace {
 
-constexpr int MODEL_COUNT = 300;
+struct Draw {
+    const char* meaning;
+    unsigned seed;
+    int count;
+    int max_columns, max_rows;
+    int feasible_percent;
+};
 
-class AgainstGlpk : public OptimizerFixture {};
+class AgainstGlpk : public OptimizerFixture, public ::testing::WithParamInterface<Draw> {};
 
-TEST_F(AgainstGlpk, RandomModelsOfTheSystemsClassAgreeWithGlpsolForBothMethods) {
+TEST_P(AgainstGlpk, RandomModelsOfTheSystemsClassAgreeWithGlpsolForBothMethods) {
     if (!glpsol_present()) GTEST_SKIP() << "glpsol (glpk-utils) is not installed";
-    std::mt19937 rng(20261223);
+    const Draw draw = GetParam();
+    std::mt19937 rng(draw.seed);
     int optimal = 0, infeasible = 0;
+    const int MODEL_COUNT = draw.count;
     for (int k = 0; k < MODEL_COUNT; ++k) {
-        const LpModel model = random_model(rng);
+        const LpModel model = random_model(rng, draw.max_columns, draw.max_rows, draw.feasible_percent);
         const GlpkResult glpk = glpsol_solve(model, dir_);
         ASSERT_FALSE(glpk.status.empty()) << "glpsol gave no status for model " << k << "\n" << free_mps(model);
         for (const bool dual : {false, true}) {
@@ -47,6 +55,10 @@ TEST_F(AgainstGlpk, RandomModelsOfTheSystemsClassAgreeWithGlpsolForBothMethods) 
     EXPECT_GT(optimal, MODEL_COUNT / 4);
     EXPECT_GT(infeasible, MODEL_COUNT / 10);
 }
+
+INSTANTIATE_TEST_SUITE_P(Draws, AgainstGlpk,
+                         ::testing::Values(Draw{"small", 20261223, 300, 9, 7, 30}, Draw{"larger", 77, 200, 40, 30, 70}),
+                         [](const ::testing::TestParamInfo<Draw>& i) { return std::string(i.param.meaning); });
 
 }  // namespace
 }  // namespace vx::test
