@@ -1,7 +1,7 @@
 // The hand-over line of the suite's own programs: in a headless run (no
-// terminal to draw on) VX-STR, VX-UTL and VX-PS4 print the codes they
-// received on one line of standard output, so that a batch run shows where
-// the chain of programs went.
+// terminal to draw on) VX-STR and VX-UTL print the codes they received on
+// one line of standard output, so that a batch run shows where the chain of
+// programs went; the tests' recorders print the same line.
 #pragma once
 
 #include <string>
@@ -14,7 +14,7 @@ std::string standin_codes_line(const std::string& program);
 // Prints the line when the display is headless.
 void print_handover_line();
 
-// A program that accepts the hand-off, prints its codes line and ends.
+// The steps of a recorder: it accepts the hand-off, prints the line and ends.
 void run_standin_steps();
 
 }  // namespace vx
