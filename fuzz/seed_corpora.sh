@@ -111,6 +111,15 @@ seed fuzz_mps bakery data/plans/P0002.DBS
 seed fuzz_mps transfer data/plans/P0003.DBS
 gzip -9nc data/netlib/afiro.mps >"$corpus/fuzz_mps/afiro.gz"
 
+# vx dump of the binary files above (the first byte chooses the format).
+mkdir -p "$corpus/fuzz_dump"
+with_byte fuzz_dump handoff 00 "$work/handoff-menu.hnd"
+with_byte fuzz_dump service-image 02 "$c/VXSVC.IMG"
+with_byte fuzz_dump environment 05 "$work/inst/VX-ENV.CON"
+with_byte fuzz_dump tunes 06 "$c/#TUNE"
+with_byte fuzz_dump plan-matrix 07 "$work/P0001-01.MT"
+with_byte fuzz_dump active-matrix 08 "$r/VX.MTC"
+
 # VX.SWP by its layout: records 1 and 2 (validity, screen 10's file), 3 to
 # 10 (screens 1 to 8), 11 (the words), 12 on (names, a negative code ends).
 python3 - "$corpus/fuzz_swap" <<'PY'
@@ -155,4 +164,7 @@ open(os.path.join(out, 'empty'), 'wb').write(mat(5, 5, {}))
 dense = {r: [(c, float(r * 20 + c + 1)) for c in range(20)] for r in range(12)}
 open(os.path.join(out, 'paged-240'), 'wb').write(mat(12, 20, dense))
 PY
+with_byte fuzz_dump swap 01 "$corpus/fuzz_swap/session-names"
+with_byte fuzz_dump matrix-ieee 03 "$corpus/fuzz_matrix/small"
+with_byte fuzz_dump matrix-program 04 "$corpus/fuzz_matrix/paged-240"
 echo "seed corpora in $corpus"
