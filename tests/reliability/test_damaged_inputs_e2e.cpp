@@ -300,4 +300,44 @@ TEST_F(DamagedInputs, InATerminalTheBoxWaitsForAKeyAndTheTerminalIsGivenBack) {
     EXPECT_TRUE(master_files(dir) == master_files(base_ / "inst")) << "the master plan files changed";
 }
 
+struct SessionCase {
+    const char* meaning;
+    const char* fault;  // VX_FAULT
+    const char* err;    // found in standard error; "" nothing there
+};
+
+// The whole session through the launcher (plan 1, scenario 2, then the end
+// of the keys): a fault in the session program or in the program after the
+// optimizer ends that program with its message, and the session with it.
+TEST_F(DamagedInputs, TheSessionProgramsEndInTheirMessages) {
+    const SessionCase cases[] = {
+        {"no fault", "", ""},
+        {"the session program cannot open the plan database", "VX-STR/open:1:53:P0001.DBS", ""},
+        {"the session program cannot read the plan database", "VX-STR/read:1:57:P0001.DBS", ""},
+        {"disk full in the session program", "VX-STR/write:1+:61", "VX-STR: run-time error 61"},
+        {"disk full in the program after the optimizer", "VX-PS4/write:1+:61", "VX-PS4: run-time error 61"},
+    };
+    for (const SessionCase& c : cases) {
+        SCOPED_TRACE(c.meaning);
+        const fs::path dir = tmp_.path() / ("session-" + std::to_string(cases_++));
+        fs::copy(base_ / "inst", dir, fs::copy_options::recursive);
+        const std::vector<std::string> before = master_files(dir);
+        test::Child child;
+        child.program = (dir / "vortaline").string();
+        child.env = {{"VX_DRIVE_C", (dir / "C").string()}, {"VX_KEYS", "ALT-1 ALT-2"}, {"VX_FAULT", c.fault}};
+        child.unset = {"VX_HANDOFF"};
+        child.cwd = dir;
+        child.time_limit = 60;
+        const test::ChildResult r = test::run_child(child);
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
+        if (*c.err) {
+            EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        } else {
+            EXPECT_EQ(r.err, "");
+        }
+        EXPECT_TRUE(master_files(dir) == before) << "the master plan files changed";
+    }
+}
+
 }  // namespace
