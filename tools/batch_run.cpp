@@ -32,7 +32,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int16_t BATCH_PLAN = 1;         // the plan number of a batch run: P0001
+// The plan of a batch run: P9999, so that in a planner's installation (--home)
+// a run never writes over the master plan files of the planner's own plans.
+constexpr int16_t BATCH_PLAN = 9999;
 constexpr int16_t MASTER_SCENARIO = 1;
 constexpr int16_t SESSION_MODE_BATCH = 1; // an application session: the generator goes on to the optimizer
 constexpr int16_t SESSION_MODE_UTILITY = 0;
@@ -157,6 +159,12 @@ ImportSettings settings_for_run(const MpsModel& model, const BatchOptions& optio
 }
 
 bool install_for_run(const fs::path& dir, const MpsModel& model, const BatchOptions& options, std::string& reason) {
+    std::error_code exists_ec;
+    if (fs::exists(dir / "C" / "VXDATA" / ("P" + std::to_string(BATCH_PLAN) + ".DBS"), exists_ec)) {
+        reason = dir.string() + " holds a plan " + std::to_string(BATCH_PLAN) +
+                 " of its own; batch runs keep their master plan as that plan";
+        return false;
+    }
     // A folder without an installation gets a whole one only when it is the
     // planner's own (--home); a run's fresh folder, and an installation that
     // is there already, get what the chain needs: the service drive, the

@@ -45,7 +45,8 @@ constexpr const char* IMPORT_USAGE =
 constexpr const char* EXPORT_USAGE =
     "usage: vx export --home DIR FILE [--plan N] [--scenario K]\n"
     "  the plan of the installation DIR as the generator left it, written to FILE as free MPS\n"
-    "  (default: the plan and scenario of the last batch run, else plan 1, the master plan)\n";
+    "  (default: the plan and scenario of the last batch run; else the batch runs' plan 9999\n"
+    "  when the installation has it; else plan 1, the master plan)\n";
 
 // Row type codes of the plan list file.
 constexpr long ROW_MAXIMIZE = 1;
@@ -263,7 +264,12 @@ int vx_export(const Args& args) {
         std::string reason;
         if (bytes.empty() || !decode_run_state(bytes, last, reason)) last = RunState{};
     }
-    if (plan_number == 0) plan_number = last.plan_number > 0 ? last.plan_number : 1;
+    std::error_code ec;
+    if (plan_number == 0) {
+        plan_number = last.plan_number > 0                                        ? last.plan_number
+                      : fs::exists(drive / "VXDATA" / "P9999-01.ML", ec) ? 9999
+                                                                                  : 1;
+    }
     if (scenario == 0) scenario = last.scenario_number > 0 ? last.scenario_number : 1;
     const std::string base = "P" + four_digits(plan_number) + "-" + (scenario < 10 ? "0" : "") + std::to_string(scenario);
     const fs::path folder = scenario == 1 ? drive / "VXDATA" : drive;

@@ -10,6 +10,7 @@
 
 #include "tests/batch/batch_support.h"
 #include "tests/support/files.h"
+#include "tests/support/install.h"
 
 namespace {
 
@@ -246,7 +247,27 @@ TEST(SolveFiles, HomeKeepsTheRunsFilesAndTheRawListNamesTheModelsColumns) {
     EXPECT_NE(sc3.find("#2    x:-"), std::string::npos) << sc3;
     EXPECT_EQ(sc3.substr(sc3.size() - 3), "\x1A\r\n");
     EXPECT_TRUE(vx::test::exists(dir / "inst" / "C" / "VX.END"));
-    EXPECT_TRUE(vx::test::exists(dir / "inst" / "C" / "VXDATA" / "P0001-01.ML"));
+    EXPECT_TRUE(vx::test::exists(dir / "inst" / "C" / "VXDATA" / "P9999-01.ML"));
+}
+
+// In a planner's installation a run keeps to its own plan (P9999): the
+// planner's plans and their master plan files stay as they were.
+TEST(SolveFiles, HomeInAPlannersInstallationLeavesItsPlansAlone) {
+    TempDir dir("planner");
+    const auto inst = dir / "inst";
+    ASSERT_TRUE(vx::test::install(inst));
+    vx::test::write_file(inst / "C" / "VXDATA" / "P0001-01.ML", "the planner's master plan");
+    const std::string plan1 = vx::test::read_file(inst / "C" / "VXDATA" / "P0001.DBS");
+    const std::string model = write_model(dir, "m.mps", KNOWN[0].model);
+    auto r = run_solve({model, "--home", inst.string()}, dir.path());
+    ASSERT_EQ(r.child.exit_status, 0) << r.child.out << r.child.err;
+    EXPECT_EQ(vx::test::read_file(inst / "C" / "VXDATA" / "P0001-01.ML"), "the planner's master plan");
+    EXPECT_EQ(vx::test::read_file(inst / "C" / "VXDATA" / "P0001.DBS"), plan1);
+    // A plan 9999 of the planner's own is never taken over.
+    vx::test::write_file(inst / "C" / "VXDATA" / "P9999.DBS", "NAME mine\n");
+    r = run_solve({model, "--home", inst.string()}, dir.path());
+    EXPECT_EQ(r.child.exit_status, 2);
+    EXPECT_NE(r.child.err.find("holds a plan 9999 of its own"), std::string::npos) << r.child.err;
 }
 
 TEST(SolveFiles, StopAfterGenKeepsTheTableauAndTheReport) {
@@ -350,7 +371,7 @@ TEST(VxImport, LeavesTheRecordAndTheDataForTheGenerator) {
     gen.output = vx::test::Output::merged;
     r = vx::test::run_child(gen);
     EXPECT_EQ(r.exit_status, 0) << r.out;
-    EXPECT_TRUE(vx::test::exists(dir / "inst" / "C" / "VXDATA" / "P0001-01.ML")) << r.out;
+    EXPECT_TRUE(vx::test::exists(dir / "inst" / "C" / "VXDATA" / "P9999-01.ML")) << r.out;
 }
 
 }  // namespace
