@@ -1,15 +1,25 @@
-// Benchmarks of the matrix store: element access, the row walk, the two row
-// operations and a full pivot of a 100 x 300 tableau, each with a small page
-// (64 paragraphs: P = 101) and a large one (4095 paragraphs: P = 6551) and in
-// both encodings (coprocessor flag 1 = IEEE, 0 = program doubles); and the same
-// pivot on a plain dense array in memory as the baseline.
+// Benchmarks of the matrix store.
 //
-// Arguments of the store cases: {row length or 0, paragraphs, coprocessor flag}.
+//   BM_Pivot*      one whole pivot as the optimizer makes it: the ratio test's
+//                  reads (the entering column and the right-hand side of every
+//                  row), the division of the pivot row, one row update per row
+//                  with an element in the pivot column (the cost row over
+//                  columns 1..N), then the next pricing (every element of the
+//                  cost row), on 100 x 300 and 300 x 700 tableaus; in the store
+//                  in both encodings (coprocessor flag 1 = IEEE, 0 = program
+//                  doubles) and on a plain dense array in memory as the baseline.
+//                  The tableau is made afresh before every pivot (not timed);
+//                  its fill-in (the entries a pivot adds) is part of the pivot.
+//   BM_Fill        N entries put into a 300 x 700 store in row order, column
+//                  order or random order.
+//   BM_OpenClose   open of a file of 32,767 entries, and close of such a store.
+//   BM_Get, BM_NextWalk, BM_UpdateRow, BM_DivideRange   the routines one by one.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
-
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -22,12 +32,11 @@
 
 namespace {
 
-constexpr int SMALL_PAGE = 64;
-constexpr int LARGE_PAGE = 4095;
+constexpr double PIVOT_ZERO = 1e-30;
 
 // Drive C: in a temporary directory, with a service image of the chosen
-// working memory and coprocessor flag.
-void prepare_drive(int paragraphs, int flag) {
+// coprocessor flag; VX.MAT removed.
+void prepare_drive(int flag) {
     static const std::filesystem::path dir = [] {
         std::filesystem::path d = std::filesystem::temp_directory_path() / ("vx-bench-" + std::to_string(::getpid()));
         std::filesystem::create_directories(d);
@@ -42,80 +51,320 @@ void prepare_drive(int paragraphs, int flag) {
     std::vector<uint8_t> image(1024, 0);
     std::memcpy(&image[3], "TulvaneS", 8);
     image[0x36] = static_cast<uint8_t>(flag);
-    image[0x40] = static_cast<uint8_t>(paragraphs & 0xFF);
-    image[0x41] = static_cast<uint8_t>(paragraphs >> 8);
+    image[0x40] = 0xFF;  // 4095 paragraphs, as vx install reports
+    image[0x41] = 0x0F;
     image[0x200] = 0xFD;
     std::ofstream(dir / "VXSVC.IMG", std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
     std::filesystem::remove(dir / "VX.MAT");
 }
 
-bool open_fresh(benchmark::State& state, int last_row, int last_col, int paragraphs, int flag) {
+bool overflowed = false;
+void note_overflow() { overflowed = true; }
+
+bool open_store(benchmark::State& state, int rows, int cols, int flag, bool fresh = true) {
     vx::matrix_close();
-    prepare_drive(paragraphs, flag);
+    if (fresh) prepare_drive(flag);
     int16_t status = 0;
     const int16_t drive = 2;
-    const int16_t r = static_cast<int16_t>(last_row);
-    const int16_t c = static_cast<int16_t>(last_col);
-    vx::matrix_open(drive, "C:\\VX.MAT", 1e-30, r, c, status);
+    const int16_t r = static_cast<int16_t>(rows - 1);
+    const int16_t c = static_cast<int16_t>(cols - 1);
+    vx::matrix_open(drive, "C:\\VX.MAT", PIVOT_ZERO, r, c, status);
+    vx::matrix_set_overflow_action(note_overflow);
+    overflowed = false;
     if (status != 0) state.SkipWithError("matrix_open failed");
     return status == 0;
 }
 
-void put(int r, int c, double v) { vx::matrix_put(static_cast<int16_t>(r), static_cast<int16_t>(c), v); }
+int16_t w(int x) { return static_cast<int16_t>(x); }
+void put(int r, int c, double v) { vx::matrix_put(w(r), w(c), v); }
+double get(int r, int c) {
+    double v = 0;
+    vx::matrix_get(w(r), w(c), v);
+    return v;
+}
+
+const char* encoding_label(int flag) { return flag == 1 ? "ieee" : "program"; }
+
+// ---------------------------------------------------------------- the pivot
+
+// A tableau of R rows (rows 0..R-2 the equations, row R-1 the cost row) and C
+// columns (column 0 the right-hand side): every equation has a positive
+// right-hand side, the other elements are present with probability `density`,
+// values 0.25 .. 4.25 of either sign. The pivot column is PIVOT_COLUMN.
+struct Tableau {
+    int rows = 0;
+    int cols = 0;
+    std::vector<double> a;  // dense, row by row; 0 = absent
+    double at(int r, int c) const { return a[static_cast<size_t>(r) * cols + c]; }
+};
+
+constexpr int PIVOT_COLUMN = 7;
+
+Tableau make_tableau(int rows, int cols, double density, unsigned seed) {
+    Tableau t{rows, cols, std::vector<double>(static_cast<size_t>(rows) * cols, 0.0)};
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            const bool present = (c == 0 && r < rows - 1) || uniform(rng) < density;
+            if (!present) continue;
+            const double magnitude = 0.25 + 4.0 * uniform(rng);
+            t.a[static_cast<size_t>(r) * cols + c] = (c == 0 || uniform(rng) < 0.6) ? magnitude : -magnitude;
+        }
+    return t;
+}
+
+int count_entries(const Tableau& t) {
+    return static_cast<int>(std::count_if(t.a.begin(), t.a.end(), [](double x) { return x != 0; }));
+}
+
+// The ratio test of the pivot column over the equations: the row of the
+// smallest b / a with a > 0 (the first of equal ones), -1 when none.
+template <typename Get>
+int ratio_test(int rows, Get element) {
+    double best = 1e38;
+    int r = -1;
+    for (int i = 0; i < rows - 1; ++i) {
+        const double a = element(i, PIVOT_COLUMN);
+        if (std::fabs(a) <= PIVOT_ZERO || a < 0) continue;
+        const double ratio = element(i, 0) / a;
+        if (ratio < best) {
+            best = ratio;
+            r = i;
+        }
+    }
+    return r;
+}
+
+// Entries of the tableau after a pivot on (r, PIVOT_COLUMN): every row with an
+// element in the pivot column gains the pivot row's columns.
+int entries_after_pivot(const Tableau& t) {
+    const int r = ratio_test(t.rows, [&](int i, int c) { return t.at(i, c); });
+    int n = count_entries(t);
+    for (int i = 0; i < t.rows; ++i) {
+        if (i == r || t.at(i, PIVOT_COLUMN) == 0) continue;
+        for (int c = i == t.rows - 1 ? 1 : 0; c < t.cols; ++c) n += t.at(r, c) != 0 && t.at(i, c) == 0;
+    }
+    return n;
+}
+
+// The tableau whose pivot leaves about `target` entries (density found by
+// bisection; the seed is fixed, so every run measures the same tableau).
+Tableau tableau_for(int rows, int cols, int target) {
+    double low = 0.0, high = 1.0;
+    Tableau best;
+    for (int step = 0; step < 30; ++step) {
+        const double d = (low + high) / 2;
+        Tableau t = make_tableau(rows, cols, d, 11);
+        const int after = entries_after_pivot(t);
+        if (after <= target) {
+            low = d;
+            best = std::move(t);
+        } else {
+            high = d;
+        }
+    }
+    return best;
+}
+
+const Tableau& tableau_case(int rows, int target) {
+    static std::vector<std::pair<std::pair<int, int>, Tableau>> made;
+    for (const auto& [key, t] : made)
+        if (key == std::make_pair(rows, target)) return t;
+    made.emplace_back(std::make_pair(rows, target), tableau_for(rows, rows == 100 ? 300 : 700, target));
+    return made.back().second;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Arguments: {rows (100 or 300), entries after the pivot, coprocessor flag}.
+void BM_PivotStore(benchmark::State& state) {
+    const Tableau& t = tableau_case(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const int flag = static_cast<int>(state.range(2));
+    const int m = t.rows - 1;  // the cost row
+    const int last = t.cols - 1;
+    int before = 0, after = 0;
+    for (auto _ : state) {
+        if (!open_store(state, t.rows, t.cols, flag)) return;
+        for (int r = 0; r < t.rows; ++r)
+            for (int c = 0; c < t.cols; ++c)
+                if (t.at(r, c) != 0) put(r, c, t.at(r, c));
+        before = vx::matrix_entry_count();
+
+        const auto start = std::chrono::steady_clock::now();
+        const int r = ratio_test(t.rows, get);
+        const double p = get(r, PIVOT_COLUMN);
+        vx::matrix_divide_range(w(r), 0, w(last), p);
+        for (int i = 0; i <= m; ++i) {
+            if (i == r) continue;
+            const double e = get(i, PIVOT_COLUMN);
+            if (std::fabs(e) > PIVOT_ZERO) vx::matrix_update_row(w(i), w(r), w(i == m ? 1 : 0), w(last), e);
+        }
+        double best = 0;
+        int entering = 0;
+        for (int j = 1; j <= last; ++j) {
+            const double d = get(m, j);
+            if (d < best) {
+                best = d;
+                entering = j;
+            }
+        }
+        benchmark::DoNotOptimize(entering);
+        state.SetIterationTime(seconds_since(start));
+
+        after = vx::matrix_entry_count();
+        if (overflowed) state.SkipWithError("the store overflowed");
+        vx::matrix_close();
+    }
+    state.counters["entries_before"] = before;
+    state.counters["entries_after"] = after;
+    state.SetLabel(encoding_label(flag));
+}
+
+void BM_PivotDense(benchmark::State& state) {
+    const Tableau& t = tableau_case(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const int m = t.rows - 1;
+    const int cols = t.cols;
+    std::vector<double> a;
+    for (auto _ : state) {
+        a = t.a;
+        const auto start = std::chrono::steady_clock::now();
+        auto element = [&](int i, int c) { return a[static_cast<size_t>(i) * cols + c]; };
+        const int r = ratio_test(t.rows, element);
+        double* pr = &a[static_cast<size_t>(r) * cols];
+        const double p = pr[PIVOT_COLUMN];
+        for (int c = 0; c < cols; ++c) pr[c] /= p;
+        for (int i = 0; i <= m; ++i) {
+            if (i == r) continue;
+            double* row = &a[static_cast<size_t>(i) * cols];
+            const double e = row[PIVOT_COLUMN];
+            if (std::fabs(e) <= PIVOT_ZERO) continue;
+            for (int c = i == m ? 1 : 0; c < cols; ++c) row[c] -= e * pr[c];
+        }
+        double best = 0;
+        int entering = 0;
+        for (int j = 1; j < cols; ++j) {
+            const double d = element(m, j);
+            if (d < best) {
+                best = d;
+                entering = j;
+            }
+        }
+        benchmark::DoNotOptimize(entering);
+        benchmark::ClobberMemory();
+        state.SetIterationTime(seconds_since(start));
+    }
+    state.counters["entries_before"] = count_entries(t);
+    state.counters["entries_after"] = entries_after_pivot(t);
+}
+
+void pivot_store_cases(benchmark::internal::Benchmark* b) {
+    for (int rows : {100, 300})
+        for (int target : {5000, 15000, rows == 100 ? 30000 : 32000})
+            for (int flag : {1, 0}) b->Args({rows, target, flag});
+}
+
+void pivot_dense_cases(benchmark::internal::Benchmark* b) {
+    for (int rows : {100, 300})
+        for (int target : {5000, 15000, rows == 100 ? 30000 : 32000}) b->Args({rows, target});
+}
+
+// ---------------------------------------------------------------- the fill
+
+constexpr int FILL_ROWS = 300;
+constexpr int FILL_COLS = 700;
+
+// Arguments: {entries, order (0 row order, 1 column order, 2 random), flag}.
+void BM_Fill(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const int order = static_cast<int>(state.range(1));
+    const int flag = static_cast<int>(state.range(2));
+    // n distinct cells of the 300 x 700 store
+    std::vector<int> cells(static_cast<size_t>(FILL_ROWS) * FILL_COLS);
+    for (size_t i = 0; i < cells.size(); ++i) cells[i] = static_cast<int>(i);
+    std::mt19937 rng(4);
+    std::shuffle(cells.begin(), cells.end(), rng);
+    cells.resize(static_cast<size_t>(n));
+    if (order == 0) std::sort(cells.begin(), cells.end());
+    if (order == 1)
+        std::sort(cells.begin(), cells.end(), [](int x, int y) {
+            return std::make_pair(x % FILL_COLS, x / FILL_COLS) < std::make_pair(y % FILL_COLS, y / FILL_COLS);
+        });
+    for (auto _ : state) {
+        if (!open_store(state, FILL_ROWS, FILL_COLS, flag)) return;
+        const auto start = std::chrono::steady_clock::now();
+        for (int cell : cells) put(cell / FILL_COLS, cell % FILL_COLS, 1.0 + cell % 97);
+        state.SetIterationTime(seconds_since(start));
+        vx::matrix_close();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+    state.SetLabel(std::string(order == 0 ? "row order" : order == 1 ? "column order" : "random order") + " " +
+                   encoding_label(flag));
+}
+
+void fill_cases(benchmark::internal::Benchmark* b) {
+    for (int order : {0, 1, 2})
+        for (int n : {7500, 15000, 30000})
+            for (int flag : {1, 0}) b->Args({n, order, flag});
+}
+
+// ---------------------------------------------------------------- open and close
+
+// Arguments: {0 open, 1 close; flag}. A full store: 32,767 entries of 300 x 700.
+void BM_OpenClose(benchmark::State& state) {
+    const bool timing_close = state.range(0) == 1;
+    const int flag = static_cast<int>(state.range(1));
+    if (!open_store(state, FILL_ROWS, FILL_COLS, flag)) return;
+    std::mt19937 rng(6);
+    int n = 0;
+    while (n < 32767) {
+        const int r = static_cast<int>(rng() % FILL_ROWS);
+        const int c = static_cast<int>(rng() % FILL_COLS);
+        if (get(r, c) != 0) continue;
+        put(r, c, 1.0 + (rng() % 1000) / 8.0);
+        ++n;
+    }
+    vx::matrix_close();
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        if (!open_store(state, FILL_ROWS, FILL_COLS, flag, false)) return;
+        if (!timing_close) state.SetIterationTime(seconds_since(start));
+        if (vx::matrix_entry_count() != 32767) state.SkipWithError("the file did not hold its entries");
+        start = std::chrono::steady_clock::now();
+        vx::matrix_close();
+        if (timing_close) state.SetIterationTime(seconds_since(start));
+    }
+    state.SetLabel(std::string(timing_close ? "close" : "open") + " " + encoding_label(flag));
+}
+
+// ---------------------------------------------------------------- single routines
 
 // A store of 24 rows of `length` entries each (every other column up to
 // 2 x length), so that the benchmarked row 12 lies amid others.
-bool fill_rows(benchmark::State& state, int length, int paragraphs, int flag) {
-    if (!open_fresh(state, 23, 2 * length + 1, paragraphs, flag)) return false;
+bool fill_rows(benchmark::State& state, int length, int flag) {
+    if (!open_store(state, 24, 2 * length + 2, flag)) return false;
     for (int r = 0; r < 24; ++r)
         for (int j = 0; j < length; ++j) put(r, 2 * j, 1.0 + r + j / 64.0);
     return true;
 }
 
-void label(benchmark::State& state) {
-    state.SetLabel(std::string(state.range(1) == SMALL_PAGE ? "P=101" : "P=6551") + " " +
-                   (state.range(2) == 1 ? "ieee" : "program"));
-}
-
 void BM_Get(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    if (!fill_rows(state, n, static_cast<int>(state.range(1)), static_cast<int>(state.range(2)))) return;
+    if (!fill_rows(state, n, static_cast<int>(state.range(1)))) return;
     std::mt19937 rng(1);
     double sum = 0;
-    for (auto _ : state) {
-        double v = 0;
-        vx::matrix_get(12, static_cast<int16_t>(rng() % (2 * n)), v);
-        sum += v;
-    }
+    for (auto _ : state) sum += get(12, static_cast<int>(rng() % (2 * n)));
     benchmark::DoNotOptimize(sum);
-    label(state);
-    vx::matrix_close();
-}
-
-// Puts into a row that grows from empty to `length` entries, in a random
-// column order, with 40 rows of other entries behind it.
-void BM_PutGrowingRow(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    std::vector<int> order(static_cast<size_t>(n));
-    for (int j = 0; j < n; ++j) order[j] = j;
-    std::shuffle(order.begin(), order.end(), std::mt19937(2));
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (!open_fresh(state, 40, n - 1, static_cast<int>(state.range(1)), static_cast<int>(state.range(2)))) return;
-        for (int r = 1; r <= 40; ++r)
-            for (int j = 0; j < n; j += 4) put(r, j, 1.0 + j);
-        state.ResumeTiming();
-        for (int j : order) put(0, j, 2.0 + j);
-    }
-    state.SetItemsProcessed(state.iterations() * n);
-    label(state);
+    state.SetLabel(encoding_label(static_cast<int>(state.range(1))));
     vx::matrix_close();
 }
 
 void BM_NextWalk(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    if (!fill_rows(state, n, static_cast<int>(state.range(1)), static_cast<int>(state.range(2)))) return;
+    if (!fill_rows(state, n, static_cast<int>(state.range(1)))) return;
     double sum = 0;
     for (auto _ : state) {
         int16_t col = -1;
@@ -124,146 +373,61 @@ void BM_NextWalk(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(sum);
     state.SetItemsProcessed(state.iterations() * n);
-    label(state);
+    state.SetLabel(encoding_label(static_cast<int>(state.range(1))));
     vx::matrix_close();
 }
 
 void BM_UpdateRow(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    if (!fill_rows(state, n, static_cast<int>(state.range(1)), static_cast<int>(state.range(2)))) return;
-    const int16_t last = static_cast<int16_t>(2 * n + 1);
+    if (!fill_rows(state, n, static_cast<int>(state.range(1)))) return;
+    const int16_t last = w(2 * n + 1);
     double factor = 0.5;
     for (auto _ : state) {
         vx::matrix_update_row(12, 6, 0, last, factor);
         factor = -factor;  // keeps the values where they are
     }
     state.SetItemsProcessed(state.iterations() * n);
-    label(state);
+    state.SetLabel(encoding_label(static_cast<int>(state.range(1))));
     vx::matrix_close();
 }
 
 void BM_DivideRange(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    if (!fill_rows(state, n, static_cast<int>(state.range(1)), static_cast<int>(state.range(2)))) return;
-    const int16_t last = static_cast<int16_t>(2 * n + 1);
+    if (!fill_rows(state, n, static_cast<int>(state.range(1)))) return;
+    const int16_t last = w(2 * n + 1);
     double divisor = 2.0;
     for (auto _ : state) {
         vx::matrix_divide_range(12, 0, last, divisor);
         divisor = 1.0 / divisor;
     }
     state.SetItemsProcessed(state.iterations() * n);
-    label(state);
+    state.SetLabel(encoding_label(static_cast<int>(state.range(1))));
     vx::matrix_close();
-}
-
-// The 100 x 300 tableau, in two kinds (the first argument):
-//   0 "fill-in": a fifth of its elements, a full pivot row and column, so that
-//     the pivot fills in every row (about 6,300 entries become 30,000: five
-//     large pages, and every row update ripples through the later ones);
-//   1 "sparse": a twentieth of its elements and a full pivot column (about
-//     1,600 entries become 2,800: one large page holds them all).
-constexpr int TABLEAU_ROWS = 100;
-constexpr int TABLEAU_COLS = 300;
-constexpr int PIVOT_ROW = 37;
-constexpr int PIVOT_COL = 111;
-
-double tableau_value(int kind, int r, int c, std::mt19937& rng) {
-    const unsigned one_in = kind == 0 ? 5 : 20;
-    const bool full_row = kind == 0 && r == PIVOT_ROW;
-    if (full_row || c == PIVOT_COL || rng() % one_in == 0) return 1.0 + (rng() % 1000) / 250.0;
-    return 0.0;
-}
-
-void tableau_label(benchmark::State& state) {
-    state.SetLabel(std::string(state.range(0) == 0 ? "fill-in" : "sparse") +
-                   (state.range(1) == 0 ? "" : state.range(1) == SMALL_PAGE ? " P=101" : " P=6551") +
-                   (state.range(1) == 0 ? "" : state.range(2) == 1 ? " ieee" : " program"));
-}
-
-// One pivot: divide the pivot row by the pivot element, then take the right
-// multiple of it from every other row with an element in the pivot column.
-void pivot_in_store() {
-    double p = 0;
-    vx::matrix_get(PIVOT_ROW, PIVOT_COL, p);
-    const int16_t first = 0;
-    const int16_t last = TABLEAU_COLS - 1;
-    vx::matrix_divide_range(PIVOT_ROW, first, last, p);
-    for (int16_t r = 0; r < TABLEAU_ROWS; ++r) {
-        if (r == PIVOT_ROW) continue;
-        double f = 0;
-        vx::matrix_get(r, PIVOT_COL, f);
-        if (f != 0) vx::matrix_update_row(r, PIVOT_ROW, first, last, f);
-    }
-}
-
-void BM_PivotStore(benchmark::State& state) {
-    long entries = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (!open_fresh(state, TABLEAU_ROWS - 1, TABLEAU_COLS - 1, static_cast<int>(state.range(1)),
-                        static_cast<int>(state.range(2))))
-            return;
-        std::mt19937 rng(3);
-        for (int r = 0; r < TABLEAU_ROWS; ++r)
-            for (int c = 0; c < TABLEAU_COLS; ++c) {
-                const double v = tableau_value(static_cast<int>(state.range(0)), r, c, rng);
-                if (v != 0) put(r, c, v);
-            }
-        state.ResumeTiming();
-        pivot_in_store();
-        state.PauseTiming();
-        entries = vx::matrix_entry_count();
-        vx::matrix_close();
-        state.ResumeTiming();
-    }
-    state.counters["entries"] = static_cast<double>(entries);
-    tableau_label(state);
-}
-
-void BM_PivotDense(benchmark::State& state) {
-    std::vector<double> a(static_cast<size_t>(TABLEAU_ROWS) * TABLEAU_COLS);
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::mt19937 rng(3);
-        for (int r = 0; r < TABLEAU_ROWS; ++r)
-            for (int c = 0; c < TABLEAU_COLS; ++c) a[static_cast<size_t>(r) * TABLEAU_COLS + c] = tableau_value(static_cast<int>(state.range(0)), r, c, rng);
-        state.ResumeTiming();
-        double* pr = &a[static_cast<size_t>(PIVOT_ROW) * TABLEAU_COLS];
-        const double p = pr[PIVOT_COL];
-        for (int c = 0; c < TABLEAU_COLS; ++c) pr[c] /= p;
-        for (int r = 0; r < TABLEAU_ROWS; ++r) {
-            if (r == PIVOT_ROW) continue;
-            double* row = &a[static_cast<size_t>(r) * TABLEAU_COLS];
-            const double f = row[PIVOT_COL];
-            if (f == 0) continue;
-            for (int c = 0; c < TABLEAU_COLS; ++c) row[c] -= f * pr[c];
-        }
-        benchmark::DoNotOptimize(a.data());
-        benchmark::ClobberMemory();
-    }
-    tableau_label(state);
 }
 
 void row_cases(benchmark::internal::Benchmark* b) {
     for (int n : {10, 100, 1000})
-        for (int pages : {SMALL_PAGE, LARGE_PAGE})
-            for (int flag : {1, 0}) b->Args({n, pages, flag});
-}
-
-void pivot_cases(benchmark::internal::Benchmark* b) {
-    for (int kind : {0, 1})
-        for (int pages : {SMALL_PAGE, LARGE_PAGE})
-            for (int flag : {1, 0}) b->Args({kind, pages, flag});
+        for (int flag : {1, 0}) b->Args({n, flag});
 }
 
 }  // namespace
 
+// Each timed pivot, fill, open or close needs an untimed store made before it:
+// fixed iteration counts keep the run short.
+BENCHMARK(BM_PivotStore)->Apply(pivot_store_cases)->UseManualTime()->Iterations(400)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PivotDense)->Apply(pivot_dense_cases)->UseManualTime()->Iterations(4000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Fill)->Apply(fill_cases)->UseManualTime()->Iterations(60)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenClose)
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->UseManualTime()
+    ->Iterations(100)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Get)->Apply(row_cases);
-BENCHMARK(BM_PutGrowingRow)->Apply(row_cases);
 BENCHMARK(BM_NextWalk)->Apply(row_cases);
 BENCHMARK(BM_UpdateRow)->Apply(row_cases);
 BENCHMARK(BM_DivideRange)->Apply(row_cases);
-BENCHMARK(BM_PivotStore)->Apply(pivot_cases)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PivotDense)->Args({0, 0, 0})->Args({1, 0, 0})->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -7,10 +7,7 @@
 
 namespace vx::matrix_store {
 
-Store& the_store() {
-    static Store store;
-    return store;
-}
+Store g_store;
 
 bool allocate_store(Store& s, int rows, int columns) {
     s.rows = rows;
@@ -21,7 +18,9 @@ bool allocate_store(Store& s, int rows, int columns) {
     std::vector<uint16_t>().swap(s.directory);
     std::vector<uint64_t>().swap(s.flags);
     std::vector<uint64_t>().swap(s.values);
+    std::vector<int>().swap(s.row_entries);
     try {
+        s.row_entries.assign(static_cast<size_t>(rows), 0);
         const size_t cells = static_cast<size_t>(rows) * static_cast<size_t>(s.blocks_per_row);
         s.directory.assign(cells, 0);
         // Every entry up to the bound in a block of its own at worst: the
@@ -31,6 +30,7 @@ bool allocate_store(Store& s, int rows, int columns) {
         s.values.reserve(blocks * BLOCK_COLUMNS);
     } catch (const std::bad_alloc&) {
         std::vector<uint16_t>().swap(s.directory);
+        std::vector<int>().swap(s.row_entries);
         s.rows = s.columns = s.blocks_per_row = 0;
         return false;
     }
@@ -48,6 +48,7 @@ void insert_cell(Store& s, int row, int col, uint64_t value) {
     const int lane = col & (BLOCK_COLUMNS - 1);
     s.flags[id - 1] |= uint64_t{1} << lane;
     block_values(s, id - 1)[lane] = value;
+    ++s.row_entries[static_cast<size_t>(row)];
     ++s.entries;
 }
 

@@ -68,12 +68,14 @@ void write_store_file(Store& s) {
     size_t at = entry_start;
     int count = 0;
     for (int row = 0; row < s.rows; ++row) {
-        for_each_entry(s, row, [&](int col, uint64_t value) {
-            put_unsigned_word(&image[at], col + 1);
-            store_value_bits(&image[at + 2], value);
-            at += MATRIX_SLOT_SIZE;
-            ++count;
-        });
+        if (s.row_entries[static_cast<size_t>(row)] > 0) {
+            for_each_entry(s, row, [&](int col, uint64_t value) {
+                put_unsigned_word(&image[at], col + 1);
+                store_value_bits(&image[at + 2], value);
+                at += MATRIX_SLOT_SIZE;
+            });
+            count += s.row_entries[static_cast<size_t>(row)];
+        }
         put_unsigned_word(&image[MATRIX_HEADER_SIZE + 2 * static_cast<size_t>(row + 1)], count);
     }
 

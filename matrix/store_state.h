@@ -19,7 +19,8 @@
 //     insertion writes its value into a lane that already holds 0. Finding,
 //     reading or inserting an element is a directory look-up and a flag test:
 //     nothing in the store moves on an insertion.
-//  4. Count. N (`entries`) is the number of stored flags set, and never passes
+//  4. Count. N (`entries`) is the number of stored flags set (row by row in
+//     `row_entries`), and never passes
 //     MATRIX_ENTRY_LIMIT (32767: entry numbers are 16-bit signed words of the
 //     file). So there are never more than 32767 blocks, and a block number
 //     fits a word. An operation that would pass the bound is refused before
@@ -82,6 +83,7 @@ struct Store {
     std::vector<uint16_t> directory;  // R x blocks_per_row: block number + 1, or 0 (note 2)
     std::vector<uint64_t> flags;      // per block: bit i set = lane i holds an entry
     std::vector<uint64_t> values;     // per block 64 value bits, 0 in lanes without an entry
+    std::vector<int> row_entries;     // per row: its entries (their sum is N)
 
     bool walk_active = false;  // a matrix_next walk is in progress
     int walk_row = 0;          // caller's row of the walk
@@ -93,7 +95,9 @@ struct Store {
     bool overflowed = false;             // an operation was refused at the bound since open
 };
 
-Store& the_store();
+// The one store of the program.
+extern Store g_store;
+inline Store& the_store() { return g_store; }
 
 // The directory word of (row, block).
 inline uint16_t& directory_word(Store& s, int row, int block) {
@@ -138,6 +142,48 @@ inline double decode(const Store& s, uint64_t v) {
 inline uint64_t encode(const Store& s, double x) {
     const uint64_t bits = std::bit_cast<uint64_t>(x);
     return s.encoding == Encoding::ieee ? bits : ieee_to_program(bits);
+}
+
+// --- what every routine does at its boundary -----------------------------
+
+inline bool row_in_range(const Store& s, int row) { return s.is_open && row >= 0 && row < s.rows; }
+inline bool column_in_range(const Store& s, int col) { return col >= 0 && col < s.columns; }
+
+inline void end_walk(Store& s) { s.walk_active = false; }
+
+// The program double of a caller's double; run-time error 6 beyond its range.
+uint64_t program_of(double x);
+
+// A caller's value taken in: its program double in the store's encoding.
+// `zero` for a zero argument (exponent byte 2 or less).
+struct Argument {
+    bool zero;
+    uint64_t stored;  // 0 for a zero argument
+};
+
+inline Argument take_in(const Store& s, double x) {
+    const uint64_t program = program_of(x);
+    if (is_zero_argument(program)) return Argument{true, 0};
+    return Argument{false, s.encoding == Encoding::ieee ? program_to_ieee(program) : program};
+}
+
+// A stored value given out: the zero threshold, then a program double.
+inline double give_out(const Store& s, uint64_t v) {
+    if (at_or_below_threshold(s, v)) return 0.0;
+    return s.encoding == Encoding::ieee ? ieee_value_out(v) : program_bits_to_double(v);
+}
+
+// The store refused an operation beyond its bound, having changed nothing:
+// the overflow action, or run-time error 6 without one (note 4).
+void refuse_overflow(Store& s);
+
+// The lanes of block b that lie in caller's columns first..last.
+inline uint64_t lanes_in_range(int b, int first, int last) {
+    const int lo = first - b * BLOCK_COLUMNS > 0 ? first - b * BLOCK_COLUMNS : 0;
+    const int hi = last - b * BLOCK_COLUMNS < BLOCK_COLUMNS - 1 ? last - b * BLOCK_COLUMNS : BLOCK_COLUMNS - 1;
+    if (lo > hi) return 0;
+    const uint64_t upto = hi == BLOCK_COLUMNS - 1 ? ~uint64_t{0} : (uint64_t{1} << (hi + 1)) - 1;
+    return upto & ~((uint64_t{1} << lo) - 1);
 }
 
 }  // namespace vx::matrix_store

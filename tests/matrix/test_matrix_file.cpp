@@ -287,6 +287,31 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenFailure{"negative rows", true, -2, 3}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
+// The largest shape a file's words allow: 32767 rows and 32767 columns, one
+// entry at the far corner.
+TEST_F(MatrixFile, LargestShapeHoldsAnEntryAtItsFarCorner) {
+    write_service_image(COPROCESSOR_IEEE);
+    ASSERT_EQ(open_store(32766, 32766), 0);
+    matrix_put(32766, 32766, 2.0);
+    matrix_close();
+    const std::vector<uint8_t> f = store_bytes();
+    const size_t table_area = 2 * 32768 + 10;
+    ASSERT_EQ(f.size(), 8 + table_area + 20);
+    EXPECT_EQ(std::vector<uint8_t>(f.begin(), f.begin() + 8),
+              (std::vector<uint8_t>{0x00, 0x00, 0xFF, 0x7F, 0xFF, 0x7F, 0x01, 0x00}));
+    EXPECT_EQ(f[8 + 2 * 32766], 0x00);  // word 32766: no entry before the last row
+    EXPECT_EQ(f[8 + 2 * 32767], 0x01);  // word 32767 = N
+    EXPECT_EQ(std::vector<uint8_t>(f.end() - 10, f.end()),
+              (std::vector<uint8_t>{0xFF, 0x7F, 0, 0, 0, 0, 0, 0, 0x00, 0x40}));  // column number 32767: 2
+    ASSERT_EQ(open_store(32766, 32766), 0);
+    double v = 0;
+    matrix_get(32766, 32766, v);
+    EXPECT_EQ(v, 2.0);
+    int16_t col = -1;
+    matrix_next(32766, col, v);
+    EXPECT_EQ(col, 32766);
+}
+
 // The working memory is the service's figure: the store keeps its own, and
 // writes the same file whatever the figure says (even one that left the
 // service no room at all).

@@ -97,8 +97,9 @@ void random_wide(const std::function<void(int, int)>& reopen) {
     }
 }
 
-// Rows 0..59, columns 0..99 filled in column order (a page ripple on nearly
-// every put of the paged store), then one pivot on (17, 40) over every row.
+// Rows 0..59, columns 0..99 filled in column order (nearly every put an
+// insertion amid the entries of later rows), then one pivot on (17, 40) over
+// every row.
 void column_fill_and_pivot(const std::function<void(int, int)>&) {
     for (int c = 0; c < 100; ++c)
         for (int r = 0; r < 60; ++r)
@@ -141,7 +142,8 @@ class MatrixFixtures : public MatrixDrive, public ::testing::WithParamInterface<
 
 TEST_P(MatrixFixtures, ReplayedCallsWriteTheFileOfRecord) {
     const FixtureCase& fc = GetParam();
-    // 20 paragraphs: a working memory of 31 entries, as when the files were made.
+    // 20 paragraphs of working memory, the figure the files were made under
+    // (a page of 31 entries then; the store keeps its own memory now).
     write_service_image(fc.flag, 20);
     ASSERT_EQ(open_store(fc.last_row, fc.last_col), 0);
     fc.sequence->calls([this](int last_row, int last_col) {

@@ -271,8 +271,81 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RandomCase{"ieee_small", COPROCESSOR_IEEE, 6, 12, 4000, 11},
                       RandomCase{"program_small", COPROCESSOR_NONE, 6, 12, 4000, 11},
                       RandomCase{"ieee_wide", COPROCESSOR_IEEE, 20, 40, 3000, 23},
-                      RandomCase{"program_wide", COPROCESSOR_NONE, 20, 40, 3000, 23}),
+                      RandomCase{"program_wide", COPROCESSOR_NONE, 20, 40, 3000, 23},
+                      // rows of several blocks of 64 columns that fill up: row
+                      // updates over whole blocks at once
+                      RandomCase{"ieee_blocks", COPROCESSOR_IEEE, 8, 150, 6000, 31},
+                      RandomCase{"program_blocks", COPROCESSOR_NONE, 8, 150, 6000, 31}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vx::test
+
+namespace vx::test {
+namespace {
+
+// Row updates over whole blocks of 64 columns, with every rule met in one
+// block: source entries at or below the threshold and products at or below
+// it give no term, a stored zero gives none, sums at or below the threshold
+// (of either sign) become 0, exact cancellation keeps the entry as 0, absent
+// targets take the term, absent sources leave the target alone.
+class MatrixWholeBlocks : public MatrixDrive, public ::testing::WithParamInterface<uint8_t> {};
+
+TEST_P(MatrixWholeBlocks, UpdateRowAppliesEveryRuleInEveryLane) {
+    write_service_image(GetParam());
+    ASSERT_EQ(open_store(3, 199, THRESHOLD), 0);
+    DenseStore ref(4, 200);
+    auto both_put = [&](int r, int c, double v) {
+        matrix_put(static_cast<int16_t>(r), static_cast<int16_t>(c), v);
+        ref.put(r, c, v);
+    };
+    // Row 0 the source, row 1 the target, column by column (c % 16) a case;
+    // 0 marks an absent element.
+    struct Lane {
+        double source;
+        double target;
+    };
+    const Lane lanes[16] = {
+        {1, 3},          {-2, 0},                       // a sum; an absent target
+        {0.5, 0.5},      {1e-31, 5},                    // cancellation to 0; a source at or below the threshold
+        {-1e-30, 2},     {2.5e-30, 3e-30},              // a source at the threshold; a tiny positive sum
+        {-2.5e-30, -3e-30}, {3, 3.0000000000000004},    // a tiny negative sum; a last-bit difference
+        {1e-20, 4},      {-1, 6},                       // a product at or below the threshold with 1E-11; a stored zero source
+        {7, 0},          {-7, -7},
+        {0.25, 1e10},    {1e10, 1},
+        {-1e-10, -1e-10}, {0, 2},                       // an absent source
+    };
+    for (int c = 0; c < 200; ++c) {
+        const Lane& lane = lanes[c % 16];
+        if (c < 192 && lane.source != 0) both_put(0, c, lane.source);
+        if (lane.target != 0) both_put(1, c, lane.target);
+        both_put(2, c, lane.target == 0 ? 1.5 : lane.target);
+    }
+    for (int c = 9; c < 192; c += 16) both_put(0, c, 0.0);  // stored, now 0
+    const double factors[] = {1.0, -1.0, 1e-11, 0.5};
+    for (double f : factors) {
+        matrix_update_row(1, 0, 0, 199, f);
+        ref.update_row(1, 0, 0, 199, f);
+        matrix_update_row(3, 0, 64, 127, f);  // an empty row, one whole block
+        ref.update_row(3, 0, 64, 127, f);
+        matrix_update_row(2, 2, 0, 199, f);
+        ref.update_row(2, 2, 0, 199, f);
+        matrix_update_row(1, 0, 3, 130, -f);  // partial first and last blocks
+        ref.update_row(1, 0, 3, 130, -f);
+    }
+    ASSERT_EQ(matrix_entry_count(), ref.count());
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 200; ++c) {
+            double v = -1;
+            matrix_get(static_cast<int16_t>(r), static_cast<int16_t>(c), v);
+            ASSERT_EQ(v, ref.get(r, c)) << r << "," << c;
+        }
+    matrix_close();
+    EXPECT_EQ(store_bytes(), ref.file(GetParam() == COPROCESSOR_IEEE));
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, MatrixWholeBlocks, ::testing::Values(COPROCESSOR_IEEE, COPROCESSOR_NONE),
+                         [](const auto& info) { return info.param == COPROCESSOR_IEEE ? "ieee" : "program"; });
 
 }  // namespace
 }  // namespace vx::test
