@@ -48,6 +48,7 @@ inline constexpr std::string_view FILE_MATRIX_STORE = "VX.MAT";     // home; mat
 inline constexpr std::string_view FILE_NAME_LIST = "VX.LST";        // home; list file (generator)
 inline constexpr std::string_view FILE_TABLEAU_REPORT = "VX.SC4";   // home; text (generator)
 inline constexpr std::string_view FILE_SOLUTION_REPORT = "VX.SC3";  // home; text (optimizer)
+inline constexpr std::string_view FILE_SOLUTION_LIST_NEW = "VX.SCL";  // home; VX.SC3 with the raw list, until it replaces it (VX-PS4)
 inline constexpr std::string_view FILE_MODEL_NAMES = "VX.NAM";      // home; list file: the model's own names (import)
 inline constexpr std::string_view FILE_BATCH_END = "VX.END";        // home; the run record at a batch chain's end (hand-off layout)
 inline constexpr std::string_view PLAN_LIST_EXTENSION = ".ML";      // data (master plan) or home (scenario)

@@ -73,10 +73,19 @@ void write_raw_solution_list() {
     const std::string data_text = file_exists(data) ? read_whole_file(data) : std::string();
     report += raw_solution_lines(data_text, run.home_path + std::string(FILE_MODEL_NAMES));
     report += std::string(1, END_BYTE) + "\r\n";
-    TextWriter out;
-    out.create(report_name());
-    out.write(report);
-    out.close();
+    // Written beside the report first: a write that fails (a full disk)
+    // leaves the optimizer's report as it was.
+    const std::string fresh = run.home_path + std::string(FILE_SOLUTION_LIST_NEW);
+    try {
+        TextWriter out;
+        out.create(fresh);
+        out.write(report);
+        out.close();
+    } catch (const RuntimeError&) {
+        delete_if_present(fresh);
+        throw;
+    }
+    rename_file(fresh, report_name());
 }
 
 void show_solution_screen() {

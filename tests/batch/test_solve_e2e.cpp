@@ -402,3 +402,26 @@ TEST(SolveOutcomes, ATableauBeyondTheStoreEndsInTheMatrixOverflowAbort) {
 }
 
 }  // namespace
+
+namespace {
+
+// A full disk while VX-PS4 writes the list: the optimizer's report stays as it
+// was, the run ends without its outcome (exit status 30), the error is shown.
+TEST(SolveFiles, AFullDiskInTheRawListLeavesTheOptimizersReport) {
+    TempDir dir("full");
+    const std::string model = write_model(dir, "m.mps", KNOWN[0].model);
+    vx::test::Child c;
+    c.program = vx::test::bin_path("vx");
+    c.args = {"solve", model, "--home", (dir / "inst").string()};
+    c.env = {{"TMPDIR", dir.path().string()}, {"VX_FAULT", "VX-PS4/write:1+:61"}};
+    const auto r = vx::test::run_child(c);
+    EXPECT_EQ(r.exit_status, 30) << r.out << r.err;
+    EXPECT_NE(r.err.find("VX-PS4: run-time error 61"), std::string::npos) << r.err;
+    const std::string sc3 = vx::test::read_file(dir / "inst" / "C" / "VX.SC3");
+    EXPECT_NE(sc3.find("*** R A W   S O L U T I O N (LIST) ***"), std::string::npos) << sc3;
+    EXPECT_EQ(sc3.find("V A R I A B L E S"), std::string::npos) << sc3;
+    EXPECT_EQ(sc3.substr(sc3.size() - 3), "\x1A\r\n");
+    EXPECT_FALSE(vx::test::exists(dir / "inst" / "C" / "VX.SCL"));
+}
+
+}  // namespace
