@@ -1,5 +1,6 @@
 // The edge cases of the method on small models built for the purpose, and
-// each mended fault by a worked example that fails on the literal reading.
+// each fault the method guards against by a worked example that a plainer
+// method gets wrong.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -263,8 +264,8 @@ TEST_F(OptimizerEdges, DualCases) {
     }
 }
 
-// Each mended fault of the method: a model whose plan the literal reading gets wrong.
-struct MendCase {
+// Each fault the method guards against: a model whose plan a plainer method gets wrong.
+struct GuardCase {
     const char* meaning;
     std::function<LpModel()> model;
     bool dual;
@@ -273,8 +274,8 @@ struct MendCase {
     std::vector<double> values;
 };
 
-TEST_F(OptimizerEdges, MendedFaultsOfTheMethod) {
-    const MendCase cases[] = {
+TEST_F(OptimizerEdges, PlansThatAPlainerMethodGetsWrong) {
+    const GuardCase cases[] = {
         {"an LE row with a positive right-hand side not binding at the optimum keeps its slack free",
          [] {
              LpModel m;
@@ -436,7 +437,7 @@ TEST_F(OptimizerEdges, MendedFaultsOfTheMethod) {
          },
          false, OUTCOME_OPTIMAL, 1234.567f + 10.0, {1234.567f, 10}},
     };
-    for (const MendCase& c : cases) {
+    for (const GuardCase& c : cases) {
         const OptimizerResult res = c.dual ? solve_dual(c.model()) : solve_primal(c.model());
         ASSERT_FALSE(res.aborted) << c.meaning << ": " << res.abort_message;
         EXPECT_EQ(res.outcome, c.outcome) << c.meaning;

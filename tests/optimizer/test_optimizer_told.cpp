@@ -1,7 +1,7 @@
-// What the planner is told and what is stored: the mends of the write-back,
-// the trace and the dialog, each by a worked example that fails on the
-// literal reading; and the records of VX.DTA and the lines of VX.SC3 byte for
-// byte against files written out by hand.
+// What the planner is told and what is stored: the write-back, the trace and
+// the dialog, each guarded case by a worked example that a plainer reading
+// of the records gets wrong; and the records of VX.DTA and the lines of
+// VX.SC3 byte for byte against files written out by hand.
 #include <gtest/gtest.h>
 
 #include <string>
