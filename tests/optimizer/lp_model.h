@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/runstate.h"
 #include "common/start_constants.h"
 #include "suite/mps_reader.h"
 
@@ -47,6 +48,10 @@ struct LpModel {
     int objective_row() const;  // the first row of type 1 or 2, 0 when none
 };
 
+// Two rows to choose from: max 3x + 2y (PROFIT, row 1) and min x + y (COST,
+// row 2) under CAP1: x + y <= 4 and CAP2: x + 3y <= 6.
+LpModel two_objective_model();
+
 // The text form: one item per line, blank-separated:
 //   row NAME TYPE LOWER UPPER
 //   col NAME LO UP            (1E+38 and -1E+38 for the missing bounds)
@@ -69,6 +74,10 @@ struct RunOptions {
 
 // The head of VX.DTA the generator leaves: one record and the 1Ah line.
 inline const std::string GENERATOR_HEAD = "0,1,0,3\r\n\x1A\r\n";
+
+// The fields the dispatcher and the session program leave in the run
+// record for plan 7, scenario 2 on drive C: (screens, colours, paths).
+void set_session_fields(RunState& s);
 
 // Puts the model in place as the generator leaves it for the optimizer: the
 // run record (counts, names, types, limits, bounds, options), VX.MAT in

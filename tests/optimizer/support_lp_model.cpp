@@ -39,6 +39,45 @@ int LpModel::objective_row() const {
     return 0;
 }
 
+LpModel two_objective_model() {
+    LpModel m;
+    const int p = m.add_row("PROFIT", 1);
+    const int c = m.add_row("COST", 2);
+    const int a = m.add_row("CAP1", 3, 4);
+    const int b = m.add_row("CAP2", 3, 6);
+    m.add_column("X");
+    m.add_column("Y");
+    m.set_row(p, {3, 2});
+    m.set_row(c, {1, 1});
+    m.set_row(a, {1, 1});
+    m.set_row(b, {1, 3});
+    return m;
+}
+
+void set_session_fields(RunState& s) {
+    s.display_kind = 2;
+    s.home_drive = 2;
+    s.screen_count = 8;
+    s.service_capacity = 64;
+    s.plan_number = 7;
+    s.scenario_number = 2;
+    s.data_path = "C:\\VXDATA\\";
+    s.system_path = "C:\\VXSYS\\";
+    s.home_path = "C:\\";
+    for (int k = 0; k <= 10; ++k) {
+        s.screen_colour[k] = 0x17;
+        s.screen_highlight[k] = 0x1E;
+        s.screen_line[k] = 1;
+    }
+    s.border_attr = 0x1F;
+    s.current_screen = 1;
+    s.handoff_code = 4;
+    s.name_capacity = 800;
+    s.name_top = 801;
+    s.names_carried = -1;
+    s.name_table[0] = "..none..";
+}
+
 namespace {
 
 std::string real(double v) {

@@ -48,31 +48,6 @@ public:
 
     static fs::path drive() { return dir_ / "C"; }
 
-    // The record the session program and the generator leave.
-    static void session_fields(RunState& s) {
-        s.display_kind = 2;
-        s.home_drive = 2;
-        s.screen_count = 8;
-        s.service_capacity = 64;
-        s.plan_number = 7;
-        s.scenario_number = 2;
-        s.data_path = "C:\\VXDATA\\";
-        s.system_path = "C:\\VXSYS\\";
-        s.home_path = "C:\\";
-        for (int k = 0; k <= 10; ++k) {
-            s.screen_colour[k] = 0x17;
-            s.screen_highlight[k] = 0x1E;
-            s.screen_line[k] = 1;
-        }
-        s.border_attr = 0x1F;
-        s.current_screen = 1;
-        s.handoff_code = 4;
-        s.name_capacity = 800;
-        s.name_top = 801;
-        s.names_carried = -1;
-        s.name_table[0] = "..none..";
-    }
-
     static test::ChildResult start(const std::string& program, const std::string& keys) {
         test::write_bytes(drive() / "VX.HND", encode_run_state(run));
         test::Child child;
@@ -88,7 +63,7 @@ public:
     static test::ChildResult optimize(const test::LpModel& model, const test::RunOptions& options,
                                       const std::string& keys = {}) {
         run = RunState{};
-        session_fields(run);
+        test::set_session_fields(run);
         test::install_model(model, options);
         return start("VX-OPT", keys);
     }
@@ -116,23 +91,6 @@ fs::path OptimizerEndToEnd::dir_;
 bool OptimizerEndToEnd::installed_ = false;
 std::string OptimizerEndToEnd::install_output_;
 
-// Two rows to choose from: max 3x + 2y (PROFIT) and min x + y (COST) under
-// x + y <= 4, x + 3y <= 6.
-test::LpModel two_objectives() {
-    test::LpModel m;
-    const int p = m.add_row("PROFIT", 1);
-    const int c = m.add_row("COST", 2);
-    const int a = m.add_row("CAP1", 3, 4);
-    const int b = m.add_row("CAP2", 3, 6);
-    m.add_column("X");
-    m.add_column("Y");
-    m.set_row(p, {3, 2});
-    m.set_row(c, {1, 1});
-    m.set_row(a, {1, 1});
-    m.set_row(b, {1, 3});
-    return m;
-}
-
 TEST_F(OptimizerEndToEnd, TheObjectiveDialogThroughScriptedKeys) {
     const struct {
         const char* meaning;
@@ -145,7 +103,7 @@ TEST_F(OptimizerEndToEnd, TheObjectiveDialogThroughScriptedKeys) {
         {"\"Yes\" chooses the row asked", "\"Yes\" ENTER", "1", "12"},
     };
     for (const auto& c : cases) {
-        const test::ChildResult r = optimize(two_objectives(), test::RunOptions{}, c.keys);
+        const test::ChildResult r = optimize(test::two_objective_model(), test::RunOptions{}, c.keys);
         ASSERT_EQ(r.exit_status, 0) << c.meaning << "\n" << r.out << r.err;
         EXPECT_EQ(field(r.out, "objective_row"), c.objective_row) << c.meaning << "\n" << r.out;
         EXPECT_EQ(field(r.out, "objective_value"), c.objective_value) << c.meaning << "\n" << r.out;
@@ -156,7 +114,7 @@ TEST_F(OptimizerEndToEnd, TheObjectiveDialogThroughScriptedKeys) {
 }
 
 TEST_F(OptimizerEndToEnd, NoAnswerEndsInTheAbortAndTheSession) {
-    const test::ChildResult r = optimize(two_objectives(), test::RunOptions{}, "");
+    const test::ChildResult r = optimize(test::two_objective_model(), test::RunOptions{}, "");
     ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("VX-STR: handoff_code=0"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("return_flag=99"), std::string::npos) << r.out;
@@ -166,7 +124,7 @@ TEST_F(OptimizerEndToEnd, NoAnswerEndsInTheAbortAndTheSession) {
 }
 
 TEST_F(OptimizerEndToEnd, AnOptimalRunHandsOverToVxPs4WithScreen3) {
-    test::LpModel m = two_objectives();
+    test::LpModel m = test::two_objective_model();
     m.rows[1].type = 0;  // COST takes no part: one objective, no dialog
     test::RunOptions o;
     o.trace_flags = 3;
@@ -299,7 +257,7 @@ test::ChildResult generate_and_optimize(const MpsModel& mps, int16_t mode, doubl
     }
     constant = plan.objective_constant;
     run = RunState{};
-    OptimizerEndToEnd::session_fields(run);
+    test::set_session_fields(run);
     run.session_mode = 1;
     run.plan_db_file = "P0007.DBS";
     run.master_plan_name = "P0007-01";

@@ -34,31 +34,9 @@ TEST(OptimizerInTerminal, TheObjectiveDialogTakesTheTypedAnswer) {
     fs::copy_file(test::bin_path("prog_opt_recorder"), dir / "VX-PS4", fs::copy_options::overwrite_existing);
     ::setenv("VX_DRIVE_C", (dir / "C").c_str(), 1);
 
-    // max 3x + 2y (PROFIT) or min x + y (COST), x + y <= 4, x + 3y <= 6
-    test::LpModel m;
-    const int p = m.add_row("PROFIT", 1);
-    const int c = m.add_row("COST", 2);
-    const int a = m.add_row("CAP1", 3, 4);
-    const int b = m.add_row("CAP2", 3, 6);
-    m.add_column("X");
-    m.add_column("Y");
-    m.set_row(p, {3, 2});
-    m.set_row(c, {1, 1});
-    m.set_row(a, {1, 1});
-    m.set_row(b, {1, 3});
     run = RunState{};
-    run.display_kind = 2;
-    run.home_drive = 2;
-    run.screen_count = 8;
-    run.home_path = "C:\\";
-    for (int k = 0; k <= 10; ++k) {
-        run.screen_colour[k] = 0x17;
-        run.screen_highlight[k] = 0x1E;
-        run.screen_line[k] = 1;
-    }
-    run.border_attr = 0x1F;
-    run.current_screen = 1;
-    test::install_model(m, test::RunOptions{});
+    test::set_session_fields(run);
+    test::install_model(test::two_objective_model(), test::RunOptions{});
     test::write_bytes(dir / "C" / "VX.HND", encode_run_state(run));
 
     const std::string command = "cd " + test::shell_quoted(dir.string()) +
