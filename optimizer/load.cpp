@@ -136,6 +136,10 @@ void open_matrix_store() {
     matrix_open(run.home_drive, run.home_path + std::string(FILE_MATRIX_STORE), PIVOT_ZERO, last_row,
                 run.col_capacity, status);
     if (status > 0) optimizer_abort(ABORT_INTERNAL_ERROR);
+    // A store that holds nothing for a model with rows and columns is no
+    // tableau the generator left (VX.MAT missing, or of another shape): no
+    // plan may be made of it.
+    if (matrix_entry_count() == 0 && opt.m > 0 && opt.n > 0) optimizer_abort(ABORT_INTERNAL_ERROR);
 }
 
 void open_solution_file() { opt.solution.append(run.home_path + std::string(FILE_DATA)); }

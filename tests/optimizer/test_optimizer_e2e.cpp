@@ -171,6 +171,28 @@ TEST_F(OptimizerEndToEnd, AnInfeasibleRunTellsSoAndCountsARow) {
     }
 }
 
+TEST_F(OptimizerEndToEnd, AMissingOrForeignTableauIsAnInternalError) {
+    const struct {
+        const char* meaning;
+        std::string matrix;  // what VX.MAT holds; empty: the file is missing
+    } cases[] = {
+        {"VX.MAT missing", ""},
+        {"VX.MAT of another shape (3 rows, 4 columns, no entries)", std::string("\0\0\x03\0\x04\0\0\0", 8)},
+    };
+    for (const auto& c : cases) {
+        run = RunState{};
+        test::set_session_fields(run);
+        test::install_model(test::two_objective_model(), test::RunOptions{});
+        fs::remove(drive() / "VX.MAT");
+        if (!c.matrix.empty()) test::write_file(drive() / "VX.MAT", c.matrix);
+        const test::ChildResult r = start("VX-OPT", "");
+        ASSERT_EQ(r.exit_status, 0) << c.meaning << "\n" << r.out << r.err;
+        EXPECT_NE(r.out.find("VX-STR: handoff_code=0"), std::string::npos) << c.meaning << "\n" << r.out;
+        EXPECT_NE(second_page().find("INTERNAL ERROR!!! please report this."), std::string::npos) << c.meaning;
+        EXPECT_EQ(test::read_file(drive() / "VX.DTA"), test::GENERATOR_HEAD) << c.meaning;
+    }
+}
+
 TEST_F(OptimizerEndToEnd, StartedByHandItEndsAtOnce) {
     test::Child child;
     child.program = test::bin_path("VX-OPT");
