@@ -142,6 +142,16 @@ void read_solution(const fs::path& dir, const PlanImport& plan, const RunState& 
 
 }  // namespace
 
+bool read_batch_end(const fs::path& dir, RunState& state) {
+    std::ifstream in(dir / "C" / std::string(FILE_BATCH_END), std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string reason;
+    RunState got;
+    if (bytes.empty() || !decode_run_state(bytes, got, reason)) return false;
+    state = std::move(got);
+    return true;
+}
+
 std::string objective_env_name(const MpsModel& model) {
     std::string name;
     if (model.objective >= 0) name = model.rows[static_cast<size_t>(model.objective)].name;
@@ -270,13 +280,7 @@ BatchResult run_chain(const fs::path& dir, const PlanImport& plan, const BatchOp
 
     // The record the chain's last program left, if it ended the chain.
     RunState after;
-    bool ended = false;
-    {
-        std::ifstream in(dir / "C" / std::string(FILE_BATCH_END), std::ios::binary);
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::string reason;
-        ended = !bytes.empty() && decode_run_state(bytes, after, reason);
-    }
+    const bool ended = read_batch_end(dir, after);
     result.iterations = ended ? after.iteration_count : 0;
     const bool after_abort = !ended || after.return_flag == RETURN_FROM_ABORT ||
                              (options.stop_after_gen && after.handoff_code == HANDOFF_UTILITY_MENU);

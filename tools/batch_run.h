@@ -62,6 +62,10 @@ ImportSettings settings_for_run(const MpsModel& model, const BatchOptions& optio
 // written. Raises the run-time error of a file that cannot be written.
 void prepare_session_record(const std::filesystem::path& dir, const PlanImport& plan, const BatchOptions& options);
 
+// The run record a batch chain left in DIR/C/VX.END; false when there is
+// none (or it is damaged), `state` then unchanged.
+bool read_batch_end(const std::filesystem::path& dir, RunState& state);
+
 // Runs the chain for an imported plan in the installation DIR and reads the
 // outcome. `chain_output` gets what the programs wrote.
 BatchResult run_chain(const std::filesystem::path& dir, const PlanImport& plan, const BatchOptions& options,

@@ -258,12 +258,7 @@ int vx_export(const Args& args) {
     const fs::path drive = fs::path(home) / "C";
     // The plan of the last batch run, unless the options name one.
     RunState last;
-    {
-        std::ifstream in(drive / std::string(FILE_BATCH_END), std::ios::binary);
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::string reason;
-        if (bytes.empty() || !decode_run_state(bytes, last, reason)) last = RunState{};
-    }
+    (void)read_batch_end(home, last);
     std::error_code ec;
     if (plan_number == 0) {
         plan_number = last.plan_number > 0                                        ? last.plan_number
