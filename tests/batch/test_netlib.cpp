@@ -13,29 +13,22 @@ namespace {
 
 struct NetlibCase {
     const char* model;
-    double optimum;          // published (README of data/netlib)
-    const char* primal_fault;  // a fault of the chain found with this method, or nullptr
-    const char* dual_fault;
+    double optimum;  // published (README of data/netlib)
 };
 
 constexpr double RELATIVE = 1e-6;
 
 const NetlibCase NETLIB[] = {
-    {"afiro", -4.6475314286E+02, nullptr, nullptr},
-    {"sc50a", -6.4575077059E+01, nullptr, nullptr},
-    {"sc50b", -7.0000000000E+01, nullptr, nullptr},
-    {"kb2", -1.7499001299E+03, nullptr,
-     "VX-OPT, dual method: ends 'optimal' at -1749.9159 after 1098 iterations (relative error 9E-06) with row "
-     "WRO.3PBW violated by 0.61; the primal method reaches -1749.9001"},
-    {"adlittle", 2.2549496316E+05, nullptr, nullptr},
-    {"blend", -3.0812149846E+01, nullptr, nullptr},
-    {"share2b", -4.1573224074E+02, nullptr, nullptr},
-    {"sc105", -5.2202061212E+01, nullptr, nullptr},
-    {"recipe", -2.6661600000E+02,
-     "VX-OPT, primal method: aborts 'problem UNBOUNDED! check the variable: <#22>' (column BCC.3RBE); the dual "
-     "method and glpsol on the generator's plan (vx export) reach -266.616",
-     nullptr},
-    {"boeing2", -3.1501872802E+02, nullptr, nullptr},
+    {"afiro", -4.6475314286E+02},
+    {"sc50a", -6.4575077059E+01},
+    {"sc50b", -7.0000000000E+01},
+    {"kb2", -1.7499001299E+03},
+    {"adlittle", 2.2549496316E+05},
+    {"blend", -3.0812149846E+01},
+    {"share2b", -4.1573224074E+02},
+    {"sc105", -5.2202061212E+01},
+    {"recipe", -2.6661600000E+02},
+    {"boeing2", -3.1501872802E+02},
 };
 
 class Netlib : public ::testing::TestWithParam<std::tuple<int, bool>> {};
@@ -43,8 +36,6 @@ class Netlib : public ::testing::TestWithParam<std::tuple<int, bool>> {};
 TEST_P(Netlib, SolvedToThePublishedOptimumOrTheMatrixOverflowAbort) {
     const NetlibCase& c = NETLIB[std::get<0>(GetParam())];
     const bool dual = std::get<1>(GetParam());
-    const char* fault = dual ? c.dual_fault : c.primal_fault;
-    if (fault != nullptr) GTEST_SKIP() << "known fault, not in the import: " << fault;
     vx::test::TempDir dir("netlib");
     const std::string model = std::string(VX_SOURCE_DIR) + "/data/netlib/" + c.model + ".mps";
     std::vector<std::string> args = {model, "--json"};
