@@ -5,8 +5,6 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "tests/support/errors.h"
+#include "tests/support/files.h"
 
 namespace fs = std::filesystem;
 
@@ -22,28 +21,22 @@ namespace {
 using vx::test::error_number_of;
 
 struct FileFaults : ::testing::Test {
-    fs::path c;
+    vx::test::TempDir dir{"faults"};
+    fs::path c = dir.path();
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "vxfaults-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        c = tmpl;
         ::setenv("VX_DRIVE_C", c.c_str(), 1);
-        std::ofstream(c / "OLD.ML", std::ios::binary) << "kept";
+        vx::test::write_file(c / "OLD.ML", "kept");
     }
     void TearDown() override {
         ::unsetenv("VX_FAULT");
         vx::reset_file_faults();
         vx::close_all_files();
-        fs::remove_all(c);
     }
     void set_faults(const char* value) {
         ::setenv("VX_FAULT", value, 1);
         vx::reset_file_faults();
     }
-    std::string get(const std::string& name) {
-        std::ifstream in(c / name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::string get(const std::string& name) { return vx::test::read_file(c / name); }
 };
 
 // Runs five writes (a line each) to C:\OUT.TXT; the error number each raised.

@@ -75,13 +75,16 @@ protected:
         return true;
     }
 
-    // A fresh copy of the base installation for one case.
-    fs::path fresh_copy() {
+    // A fresh copy of the base installation for one case; with `recorders`
+    // the session and utility programs only record what they are handed.
+    fs::path fresh_copy(bool recorders = true) {
         const fs::path dir = tmp_.path() / ("case-" + std::to_string(cases_++));
         fs::copy(base_ / "inst", dir, fs::copy_options::recursive);
-        for (const char* program : {"VX-STR", "VX-UTL"})
-            fs::copy_file(test::bin_path("prog_handover_recorder"), dir / program,
-                          fs::copy_options::overwrite_existing);
+        if (recorders) {
+            for (const char* program : {"VX-STR", "VX-UTL"})
+                fs::copy_file(test::bin_path("prog_handover_recorder"), dir / program,
+                              fs::copy_options::overwrite_existing);
+        }
         return dir;
     }
     // What the session program leaves for the generator of `scenario`: the
@@ -97,13 +100,15 @@ protected:
     }
     // VX-GEN started as the session program starts it.
     static test::ChildResult run_generator(const fs::path& dir, const std::string& fault) {
-        return run_program(dir, "VX-GEN", fault, {{"VX_HANDOFF", (dir / "C" / "VX.HND").string()}});
+        return run_program(dir, "VX-GEN", fault, "", {{"VX_HANDOFF", (dir / "C" / "VX.HND").string()}});
     }
+    // `program` (a program of the build, or a path) run headless in the
+    // installation with the fault and the keys.
     static test::ChildResult run_program(const fs::path& dir, const std::string& program, const std::string& fault,
-                                         const test::Environment& more = {}) {
+                                         const std::string& keys = "", const test::Environment& more = {}) {
         test::Child child;
-        child.program = test::bin_path(program);
-        child.env = {{"VX_DRIVE_C", (dir / "C").string()}, {"VX_KEYS", ""}, {"VX_FAULT", fault}};
+        child.program = program;
+        child.env = {{"VX_DRIVE_C", (dir / "C").string()}, {"VX_KEYS", keys}, {"VX_FAULT", fault}};
         child.env.insert(child.env.end(), more.begin(), more.end());
         if (more.empty()) child.unset = {"VX_HANDOFF"};
         child.cwd = dir;
@@ -122,6 +127,15 @@ protected:
     test::TempDir tmp_{"damaged-case"};
     int cases_ = 0;
 };
+
+// Standard error holds `err`, or nothing when `err` is empty.
+void expect_standard_error(const test::ChildResult& r, const char* err) {
+    if (*err) {
+        EXPECT_NE(r.err.find(err), std::string::npos) << r.err;
+    } else {
+        EXPECT_EQ(r.err, "");
+    }
+}
 
 void cut_file(const fs::path& file, size_t keep) {
     std::string bytes = test::read_file(file);
@@ -258,21 +272,11 @@ TEST_F(DamagedInputs, TheDispatcherEndsInItsMessages) {
         const fs::path dir = fresh_copy();
         if (c.damage) c.damage(dir);
         const std::vector<std::string> before = master_files(dir);
-        test::Child child;
-        child.program = test::bin_path("VX-MENU");
-        child.env = {{"VX_DRIVE_C", (dir / "C").string()}, {"VX_KEYS", "ALT-0"}, {"VX_FAULT", c.fault}};
-        child.unset = {"VX_HANDOFF"};
-        child.cwd = dir;
-        child.time_limit = 60;
-        const test::ChildResult r = test::run_child(child);
+        const test::ChildResult r = run_program(dir, "VX-MENU", c.fault, "ALT-0");
         EXPECT_FALSE(r.timed_out);
         EXPECT_EQ(r.exit_status, c.exit_status) << r.out << r.err;
         EXPECT_EQ(r.out, c.out) << r.err;
-        if (*c.err) {
-            EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
-        } else {
-            EXPECT_EQ(r.err, "");
-        }
+        expect_standard_error(r, c.err);
         EXPECT_EQ(fs::exists(dir / "CONTINUE.BAT"), c.continue_bat);
         EXPECT_TRUE(master_files(dir) == before) << "the master plan files changed";
     }
@@ -319,23 +323,12 @@ TEST_F(DamagedInputs, TheSessionProgramsEndInTheirMessages) {
     };
     for (const SessionCase& c : cases) {
         SCOPED_TRACE(c.meaning);
-        const fs::path dir = tmp_.path() / ("session-" + std::to_string(cases_++));
-        fs::copy(base_ / "inst", dir, fs::copy_options::recursive);
+        const fs::path dir = fresh_copy(false);
         const std::vector<std::string> before = master_files(dir);
-        test::Child child;
-        child.program = (dir / "vortaline").string();
-        child.env = {{"VX_DRIVE_C", (dir / "C").string()}, {"VX_KEYS", "ALT-1 ALT-2"}, {"VX_FAULT", c.fault}};
-        child.unset = {"VX_HANDOFF"};
-        child.cwd = dir;
-        child.time_limit = 60;
-        const test::ChildResult r = test::run_child(child);
+        const test::ChildResult r = run_program(dir, (dir / "vortaline").string(), c.fault, "ALT-1 ALT-2");
         EXPECT_FALSE(r.timed_out);
         EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
-        if (*c.err) {
-            EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
-        } else {
-            EXPECT_EQ(r.err, "");
-        }
+        expect_standard_error(r, c.err);
         EXPECT_TRUE(master_files(dir) == before) << "the master plan files changed";
     }
 }
