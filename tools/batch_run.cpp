@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -91,11 +92,19 @@ std::string abort_box_message(const fs::path& dir) {
     _exit(CHILD_FAILED);
 }
 
-// Waits for the chain, collecting its output. At the time limit the chain
-// gets an interrupt, which VX-GEN and VX-OPT take at their next check point
-// as the operator's abort (F10): the abort box, the hand-over, the end of the
-// chain. A chain that has not ended ABORT_GRACE seconds later is killed with
-// its process group. True when it ended within the limit.
+// An interrupt of vx itself (Ctrl-C, SIGTERM, SIGHUP) while a chain runs:
+// the chain runs in its own process group, so vx hands it on as the
+// operator's abort and then cleans up as after the time limit.
+volatile std::sig_atomic_t g_interrupted = 0;
+
+void on_interrupt(int) { g_interrupted = 1; }
+
+// Waits for the chain, collecting its output. At the time limit (or at an
+// interrupt of vx) the chain gets an interrupt, which VX-GEN and VX-OPT take
+// at their next check point as the operator's abort (F10): the abort box,
+// the hand-over, the end of the chain. A chain that has not ended
+// ABORT_GRACE seconds later is killed with its process group. True when it
+// ended within the limit without an interrupt.
 bool wait_for_chain(pid_t child, int fd, double limit, std::string& output) {
     using clock = std::chrono::steady_clock;
     auto deadline = clock::now() + std::chrono::duration<double>(limit);
@@ -103,6 +112,7 @@ bool wait_for_chain(pid_t child, int fd, double limit, std::string& output) {
     bool in_time = true;
     bool killed = false;
     while (open_fd) {
+        if (g_interrupted != 0 && in_time) deadline = clock::now();
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
         if (left.count() <= 0) {
             if (in_time) {
@@ -268,13 +278,25 @@ BatchResult run_chain(const fs::path& dir, const PlanImport& plan, const BatchOp
     }
     close(fds[1]);
     setpgid(child, child);
-    if (!wait_for_chain(child, fds[0], options.time_limit, chain_output)) {
+    g_interrupted = 0;
+    struct sigaction sa {}, old_int {}, old_term {}, old_hup {};
+    sa.sa_handler = on_interrupt;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, &old_int);
+    sigaction(SIGTERM, &sa, &old_term);
+    sigaction(SIGHUP, &sa, &old_hup);
+    const bool in_time = wait_for_chain(child, fds[0], options.time_limit, chain_output);
+    sigaction(SIGINT, &old_int, nullptr);
+    sigaction(SIGTERM, &old_term, nullptr);
+    sigaction(SIGHUP, &old_hup, nullptr);
+    if (!in_time) {
         result.outcome = BatchOutcome::aborted;
         const std::string box = abort_box_message(dir);
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%g", options.time_limit);
-        result.message = "time limit of " + std::string(seconds) + " seconds reached: " +
-                         (box.empty() ? std::string("the run was stopped") : box);
+        result.message = (g_interrupted != 0 ? std::string("interrupted")
+                                             : "time limit of " + std::string(seconds) + " seconds reached") +
+                         ": " + (box.empty() ? std::string("the run was stopped") : box);
         return result;
     }
 

@@ -12,6 +12,7 @@
 // usage or a model that cannot be imported. With several models, the status
 // of the first one that did not end optimal.
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -277,14 +278,16 @@ int solve_one(const std::string& file, const SolveArgs& a, nlohmann::json& json_
     const BatchResult r = run_chain(dir, plan, a.batch, chain_output);
     if (r.outcome == BatchOutcome::aborted && !chain_output.empty()) std::cerr << chain_output;
     const bool keep = !fresh || a.keep || a.batch.stop_after_gen;
-    const std::string shown_home = keep ? dir.string() : std::string();
-    if (a.json) json_out = result_json(file, plan, r, shown_home);
-    else print_report(file, plan, r, dir.string());
-    if (fresh && keep) std::cerr << "vx solve: the installation of " << file << " is kept in " << dir.string() << "\n";
+    // The run's folder goes before anything is printed: a reader that stops
+    // early (vx solve ... | head) leaves nothing behind.
     if (!keep) {
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
+    const std::string shown_home = keep ? dir.string() : std::string();
+    if (a.json) json_out = result_json(file, plan, r, shown_home);
+    else print_report(file, plan, r, dir.string());
+    if (fresh && keep) std::cerr << "vx solve: the installation of " << file << " is kept in " << dir.string() << "\n";
     return outcome_status(r.outcome);
 }
 
@@ -293,6 +296,9 @@ int solve_one(const std::string& file, const SolveArgs& a, nlohmann::json& json_
 const char* solve_usage() { return SOLVE_USAGE; }
 
 int vx_solve(const Args& args) {
+    // A closed standard output (a reader that stopped) is a failed write,
+    // not the end of vx: the runs still end and clean up.
+    std::signal(SIGPIPE, SIG_IGN);
     SolveArgs a;
     std::string error;
     if (!parse_args(args, a, error)) return usage_error(error);
