@@ -9,10 +9,14 @@
 // so the program started next continues the script where this one stopped;
 // keys given back (key_unread) and not taken go on in front of it, and from a
 // terminal in VX_KEYS_AHEAD, which the next program takes before its own input.
+// Under the command processor the rest of the script also goes into the file
+// VX_KEYS_LEFT names, since a program that ends cannot change the command
+// processor's VX_KEYS.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <fstream>
 #include <string>
 
 #include "platform/console.h"
@@ -61,7 +65,12 @@ void pass_on_keys() {
     std::vector<Key> left(s.returned.begin(), s.returned.end());
     if (s.source == Source::script) {
         left.insert(left.end(), s.script.begin(), s.script.end());
-        ::setenv(KEYS_VARIABLE, format_key_script(left).c_str(), 1);
+        const std::string rest = format_key_script(left);
+        ::setenv(KEYS_VARIABLE, rest.c_str(), 1);
+        if (const char* left_file = std::getenv(KEYS_LEFT_VARIABLE); left_file != nullptr && *left_file != 0) {
+            std::ofstream out(left_file, std::ios::binary | std::ios::trunc);
+            out << rest;
+        }
     } else if (!left.empty()) {
         ::setenv(KEYS_AHEAD_VARIABLE, format_key_script(left).c_str(), 1);
     }

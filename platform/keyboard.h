@@ -37,6 +37,11 @@ inline constexpr uint8_t SHIFT_CAPS_LOCK = 0x40;
 // hand-over (in the script's form), which the next program takes first.
 inline constexpr const char* KEYS_VARIABLE = "VX_KEYS";
 inline constexpr const char* KEYS_AHEAD_VARIABLE = "VX_KEYS_AHEAD";
+// Set by the command processor: the host file in which a program that ends
+// (rather than handing over) leaves what is left of the key script, so that
+// the command processor starts the next program with the rest of the script
+// and never with the whole script again.
+inline constexpr const char* KEYS_LEFT_VARIABLE = "VX_KEYS_LEFT";
 
 struct Key {
     uint8_t scan = 0;   // scan code

@@ -4,8 +4,14 @@
 // and is started directly with its words as arguments; no shell sees them.
 // The planner's editor is started the same way, on the host path of a DOS
 // name, which the host layer confines to its drive.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
 
 #include "common/program.h"
 #include "platform/dos_path.h"
@@ -19,9 +25,31 @@ namespace vx {
 
 namespace {
 
+// A session run from a key script: the file in which each program leaves what
+// is left of the script (VX_KEYS_LEFT); empty without a script.
+std::string keys_left_file;
+
+void remove_keys_left_file() {
+    std::error_code ignored;
+    if (!keys_left_file.empty()) std::filesystem::remove(keys_left_file, ignored);
+}
+
+// Every program of a scripted session starts with the rest of the script that
+// the program before it left, so a return trip never replays keys already
+// taken. A program that takes no keys leaves the file as it was given.
 void run_child(const std::string& program, const std::vector<std::string>& args) {
+    if (!keys_left_file.empty()) {
+        const char* keys = std::getenv(KEYS_VARIABLE);
+        std::ofstream(keys_left_file, std::ios::binary | std::ios::trunc) << (keys != nullptr ? keys : "");
+    }
     std::string error;
     if (!run_program_and_wait(program, args, error)) std::fprintf(stderr, "vortaline: %s\n", error.c_str());
+    if (!keys_left_file.empty()) {
+        std::ifstream in(keys_left_file, std::ios::binary);
+        std::ostringstream rest;
+        rest << in.rdbuf();
+        ::setenv(KEYS_VARIABLE, in ? rest.str().c_str() : "", 1);
+    }
 }
 
 // The batch file as a regular file holds it; anything else (missing, a
@@ -55,8 +83,18 @@ std::string edit_file(const std::string& dos_name) {
     std::vector<std::string> words = editor_words(std::getenv("VISUAL"), std::getenv("EDITOR"));
     words.push_back(path);
     std::string error;
-    if (!run_host_command_and_wait(words, error)) return "CONTINUE.BAT: EDIT " + dos_name + ": " + error;
-    return {};
+    if (run_host_command_and_wait(words, error)) return {};
+    const std::string refused = "CONTINUE.BAT: EDIT " + dos_name + ": " + error;
+    if (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) {
+        // At a terminal the next program's screen would cover the line at
+        // once: the planner reads it first.
+        std::printf("%s\n(Enter to go on)", refused.c_str());
+        std::fflush(stdout);
+        std::string ignored;
+        std::getline(std::cin, ignored);
+        return {};
+    }
+    return refused;
 }
 
 void show_line(const std::string& line) {
@@ -70,6 +108,16 @@ LauncherHost terminal_launcher_host() {
     // A session starts fresh: no hand-off from whatever ran before it.
     ::unsetenv(HANDOFF_VARIABLE);
     ::unsetenv(KEYS_AHEAD_VARIABLE);
+    ::unsetenv(KEYS_LEFT_VARIABLE);
+    if (std::getenv(KEYS_VARIABLE) != nullptr) {
+        std::error_code failed;
+        const std::filesystem::path dir = std::filesystem::temp_directory_path(failed);
+        if (!failed) {
+            keys_left_file = (dir / ("vx-keys-left-" + std::to_string(::getpid()))).string();
+            ::setenv(KEYS_LEFT_VARIABLE, keys_left_file.c_str(), 1);
+            std::atexit(remove_keys_left_file);
+        }
+    }
     return LauncherHost{run_child, read_batch_file, remove_batch_file, edit_file, show_line};
 }
 

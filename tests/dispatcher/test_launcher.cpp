@@ -324,3 +324,41 @@ TEST(LauncherProgram, AHeadlessTitleScreenDoesNotWaitForItsTunes) {
         EXPECT_NE(r.out.find(CLOSING_REMARK), std::string::npos) << display << ": " << r.out;
     }
 }
+
+namespace {
+
+// A scripted session through the real session program: the key script goes
+// on across the return trip of Alt-E from where the session left it, so the
+// editor runs once for each Alt-E in the script and the session ends when the
+// script does, never replaying the keys taken before the trip.
+TEST(LauncherProgram, AScriptedReturnTripGoesOnWithTheRestOfTheScript) {
+    vx::test::TempDir tmp;
+    const auto dir = tmp.path() / "inst";
+    ASSERT_TRUE(vx::test::install(dir));
+    const fs::path editor = tmp.path() / "editor";
+    const fs::path log = tmp.path() / "EDITOR.LOG";
+    vx::test::write_file(editor, "#!/bin/sh\nprintf 'x' >> '" + log.string() + "'\n");
+    fs::permissions(editor, fs::perms::owner_all);
+    const struct {
+        const char* keys;
+        size_t edits;
+    } cases[] = {
+        {"ALT-1 ALT-E", 1},
+        {"ALT-1 ALT-1 ALT-E", 1},
+        {"ALT-1 ALT-E ALT-E", 2},
+        {"ALT-1 ALT-E ALT-0 ALT-0", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        fs::remove(log);
+        const auto r = run_launcher(dir, c.keys, {{"VISUAL", ""}, {"EDITOR", editor.string()}});
+        ASSERT_FALSE(r.timed_out) << r.out;
+        EXPECT_EQ(r.exit_status, 0) << r.err;
+        EXPECT_EQ(vx::test::read_file(log), std::string(c.edits, 'x'));
+        EXPECT_EQ(count_of(r.out, "return_flag=1"), c.edits) << r.out;
+        EXPECT_EQ(vx::test::read_file(dir / "CONTINUE.BAT"), "echo on\r\n" + CLOSING_REMARK + "\r\n");
+        EXPECT_FALSE(fs::exists(dir / "C" / "VX.SWP"));
+    }
+}
+
+}  // namespace
