@@ -356,7 +356,10 @@ void BM_Get(benchmark::State& state) {
     if (!fill_rows(state, n, static_cast<int>(state.range(1)))) return;
     std::mt19937 rng(1);
     double sum = 0;
-    for (auto _ : state) sum += get(12, static_cast<int>(rng() % (2 * n)));
+    std::vector<int> cols(4096);
+    for (int& c : cols) c = static_cast<int>(rng() % (2 * n));
+    size_t i = 0;
+    for (auto _ : state) sum += get(12, cols[i++ & 4095]);
     benchmark::DoNotOptimize(sum);
     state.SetLabel(encoding_label(static_cast<int>(state.range(1))));
     vx::matrix_close();

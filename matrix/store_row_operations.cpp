@@ -1,6 +1,7 @@
 // The two row operations of the simplex method: a part of a row divided by
 // the pivot, and a multiple of the pivot row taken from another row. Both are
 // one pass over the entries in the range, block by block (store_state.h).
+#include <algorithm>
 #include <bit>
 
 #if defined(__SSE2__)
@@ -21,6 +22,7 @@ void matrix_divide_range(const int16_t& row, const int16_t& first_col, const int
     const Argument arg = take_in(s, divisor);
     if (arg.zero) return;
     const double d = decode(s, arg.stored);
+    const ValueRules rules = rules_of(s);
     // one pass over the row's entries in the range
     for (int b = first_col >> BLOCK_SHIFT; b <= (last_col >> BLOCK_SHIFT); ++b) {
         const uint16_t id = directory_word(s, row, b);
@@ -28,7 +30,7 @@ void matrix_divide_range(const int16_t& row, const int16_t& first_col, const int
         uint64_t* v = block_values(s, id - 1);
         for (uint64_t lanes = s.flags[id - 1] & lanes_in_range(b, first_col, last_col); lanes != 0; lanes &= lanes - 1) {
             const int lane = std::countr_zero(lanes);
-            v[lane] = at_or_below_threshold(s, v[lane]) ? 0 : thresholded(s, encode(s, decode(s, v[lane]) / d));
+            v[lane] = at_or_below_threshold(rules, v[lane]) ? 0 : thresholded(rules, encode(rules, decode(rules, v[lane]) / d));
         }
     }
 }
@@ -37,11 +39,11 @@ namespace {
 
 // The source term -(v x factor) of a source value, or 0 when v or the
 // product is at or below the zero threshold (no term).
-inline uint64_t update_term(const Store& s, uint64_t v, double f) {
-    if (at_or_below_threshold(s, v)) return 0;
-    const uint64_t w = encode(s, decode(s, v) * f);
-    if (at_or_below_threshold(s, w)) return 0;
-    return w ^ s.sign_mask;
+inline uint64_t update_term(const ValueRules& r, uint64_t v, double f) {
+    if (at_or_below_threshold(r, v)) return 0;
+    const uint64_t w = encode(r, decode(r, v) * f);
+    if (at_or_below_threshold(r, w)) return 0;
+    return w ^ r.sign_mask;
 }
 
 // Whether the row update leaves the store within its bound: the entries it
@@ -64,7 +66,7 @@ bool update_fits(Store& s, int target, int source, int first, int last, double f
         const uint16_t tid = directory_word(s, target, b);
         const uint64_t* sv = block_values(s, sid - 1);
         uint64_t lanes = s.flags[sid - 1] & lanes_in_range(b, first, last) & ~(tid == 0 ? 0 : s.flags[tid - 1]);
-        for (; lanes != 0; lanes &= lanes - 1) added += update_term(s, sv[std::countr_zero(lanes)], f) != 0;
+        for (; lanes != 0; lanes &= lanes - 1) added += update_term(rules_of(s), sv[std::countr_zero(lanes)], f) != 0;
     }
     return s.entries + added <= MATRIX_ENTRY_LIMIT;
 }
@@ -83,27 +85,31 @@ constexpr int LANE_PASS_ENTRIES = 8;
 // comparison of magnitude bits), then target + term with the threshold
 // applied. A lane without a source entry holds 0 and has no term; a lane
 // without a target entry holds 0 and takes the term itself (0 + x = x), so
-// that only the stored flags of the new entries are left to set.
-void update_lanes(uint64_t* target, const uint64_t* source, double f, double threshold) {
+// that only the stored flags of the new entries are left to set. `lanes` is a
+// multiple of 4.
+void update_lanes(uint64_t* target, const uint64_t* source, int lanes, double f, double threshold) {
     const __m128d sign = _mm_castsi128_pd(_mm_set1_epi64x(static_cast<int64_t>(IEEE_SIGN_BIT)));
     const __m128d factor = _mm_set1_pd(f);
     const __m128d limit = _mm_set1_pd(threshold);
-    for (int i = 0; i < BLOCK_COLUMNS; i += 2) {
+    auto pair = [&](int i) {
         const __m128d v = _mm_castsi128_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i)));
         const __m128d t = _mm_castsi128_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(target + i)));
         const __m128d w = _mm_mul_pd(v, factor);
-        const __m128d term = _mm_xor_pd(w, sign);
-        const __m128d sum = _mm_add_pd(t, term);
+        const __m128d sum = _mm_add_pd(t, _mm_xor_pd(w, sign));
         const __m128d has_term =
             _mm_and_pd(_mm_cmpnle_pd(_mm_andnot_pd(sign, v), limit), _mm_cmpnle_pd(_mm_andnot_pd(sign, w), limit));
-        const __m128d kept = _mm_cmpnle_pd(_mm_andnot_pd(sign, sum), limit);
-        const __m128d out = _mm_or_pd(_mm_and_pd(_mm_and_pd(sum, kept), has_term), _mm_andnot_pd(has_term, t));
+        const __m128d kept = _mm_and_pd(_mm_cmpnle_pd(_mm_andnot_pd(sign, sum), limit), has_term);
+        const __m128d out = _mm_or_pd(_mm_and_pd(sum, kept), _mm_andnot_pd(has_term, t));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i), _mm_castpd_si128(out));
+    };
+    for (int i = 0; i < lanes; i += 4) {
+        pair(i);
+        pair(i + 2);
     }
 }
 constexpr bool HAS_LANE_PASS = true;
 #else
-void update_lanes(uint64_t*, const uint64_t*, double, double) {}
+void update_lanes(uint64_t*, const uint64_t*, int, double, double) {}
 constexpr bool HAS_LANE_PASS = false;  // the entry by entry pass gives the same
 #endif
 
@@ -129,6 +135,7 @@ void matrix_update_row(const int16_t& target_row, const int16_t& source_row, con
         refuse_overflow(s);  // the row update as a whole: the store stays as it was
         return;
     }
+    const ValueRules rules = rules_of(s);
     const bool lane_pass = HAS_LANE_PASS && s.encoding == Encoding::ieee && (s.zero_threshold & IEEE_SIGN_BIT) == 0;
     const double threshold = std::bit_cast<double>(s.zero_threshold);
     for (int b = first_col >> BLOCK_SHIFT; b <= (last_col >> BLOCK_SHIFT); ++b) {
@@ -142,7 +149,9 @@ void matrix_update_row(const int16_t& target_row, const int16_t& source_row, con
             in_range == lanes_in_range(b, 0, s.columns - 1)) {
             const uint64_t fresh = lanes & ~s.flags[tid - 1];
             uint64_t* tv = block_values(s, tid - 1);
-            update_lanes(tv, sv, f, threshold);
+            // the lanes up to the last column, four at a time (the rest hold 0)
+            const int used = std::min(BLOCK_COLUMNS, (s.columns - b * BLOCK_COLUMNS + 3) & ~3);
+            update_lanes(tv, sv, used, f, threshold);
             // the lanes that gained a term are new entries
             for (uint64_t l = fresh; l != 0; l &= l - 1) {
                 const int lane = std::countr_zero(l);
@@ -155,11 +164,11 @@ void matrix_update_row(const int16_t& target_row, const int16_t& source_row, con
         }
         for (; lanes != 0; lanes &= lanes - 1) {
             const int lane = std::countr_zero(lanes);
-            const uint64_t term = update_term(s, sv[lane], f);
+            const uint64_t term = update_term(rules, sv[lane], f);
             if (term == 0) continue;
             if (tid != 0 && ((s.flags[tid - 1] >> lane) & 1) != 0) {
                 uint64_t& t = block_values(s, tid - 1)[lane];
-                t = thresholded(s, encode(s, decode(s, t) + decode(s, term)));
+                t = thresholded(rules, encode(rules, decode(rules, t) + decode(rules, term)));
             } else {
                 insert_cell(s, target_row, b * BLOCK_COLUMNS + lane, term);
                 tid = directory_word(s, target_row, b);

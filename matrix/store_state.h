@@ -131,17 +131,34 @@ bool read_store_file(Store& s, const MatrixHeader& header);
 // run-time error of a failed write after spoiling the header.
 void write_store_file(Store& s);
 
-// The encoding-dependent pieces.
-inline bool at_or_below_threshold(const Store& s, uint64_t v) { return (v & ~s.sign_mask) <= s.zero_threshold; }
-inline uint64_t thresholded(const Store& s, uint64_t v) { return at_or_below_threshold(s, v) ? 0 : v; }
+// The rules of the store's encoding as plain values: loops that store value
+// bits into the blocks work on a copy, which such a store cannot change.
+struct ValueRules {
+    Encoding encoding;
+    uint64_t sign_mask;
+    uint64_t zero_threshold;
+};
+inline ValueRules rules_of(const Store& s) { return ValueRules{s.encoding, s.sign_mask, s.zero_threshold}; }
+
+// The encoding-dependent pieces, for the store or its rules.
+template <typename Rules>
+inline bool at_or_below_threshold(const Rules& r, uint64_t v) {
+    return (v & ~r.sign_mask) <= r.zero_threshold;
+}
+template <typename Rules>
+inline uint64_t thresholded(const Rules& r, uint64_t v) {
+    return at_or_below_threshold(r, v) ? 0 : v;
+}
 // Stored value bits as the IEEE double the arithmetic works on.
-inline double decode(const Store& s, uint64_t v) {
-    return std::bit_cast<double>(s.encoding == Encoding::ieee ? v : program_to_ieee(v));
+template <typename Rules>
+inline double decode(const Rules& r, uint64_t v) {
+    return std::bit_cast<double>(r.encoding == Encoding::ieee ? v : program_to_ieee(v));
 }
 // An IEEE result as stored value bits.
-inline uint64_t encode(const Store& s, double x) {
+template <typename Rules>
+inline uint64_t encode(const Rules& r, double x) {
     const uint64_t bits = std::bit_cast<uint64_t>(x);
-    return s.encoding == Encoding::ieee ? bits : ieee_to_program(bits);
+    return r.encoding == Encoding::ieee ? bits : ieee_to_program(bits);
 }
 
 // --- what every routine does at its boundary -----------------------------
