@@ -11,7 +11,7 @@ struct ServiceImageOptions {
     int screen_count = 8;
     int capacity = 64;           // capacity figure: matrices of capacity x 1000 cells
     int coprocessor = 1;         // coprocessor flag (1 = IEEE row operations)
-    int working_memory = 4095;   // paragraphs of working memory for the matrix store
+    int working_memory = 4095;   // paragraphs of working memory the service reports
     int figure_5 = 0;
     int figure_6 = 0;
 };
