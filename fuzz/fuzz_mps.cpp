@@ -1,7 +1,7 @@
 // The MPS reader (fixed and free form, gzip): any bytes read as a model; a
 // model it takes is written in free form and read back to the same shape
-// (when no name holds a blank: free form writes a blank as '_', which may
-// give the name of another row or column), and goes through the import into
+// (when no name holds a blank: free form writes such a name changed, a blank
+// as '_' and perhaps a '~' and a number after it), and goes through the import into
 // the system's terms.
 #include <cstdint>
 #include <string>

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <unordered_map>
 
 #include "platform/errors.h"
@@ -541,6 +542,30 @@ std::string free_name(const std::string& name) {
     return out;
 }
 
+// The names of one kind (rows, or columns) as the free form writes them: a
+// name without blanks as it is, a name with blanks with each blank as '_',
+// and then, where that meets another name of the kind, a '~' and a number
+// that makes it unique, so that no two names are written the same.
+std::vector<std::string> written_names(const std::vector<std::string>& names) {
+    std::set<std::string> used;
+    for (const std::string& n : names)
+        if (n.find_first_of(" \t") == std::string::npos) used.insert(n);
+    std::vector<std::string> written;
+    written.reserve(names.size());
+    for (const std::string& n : names) {
+        if (n.find_first_of(" \t") == std::string::npos) {
+            written.push_back(n);
+            continue;
+        }
+        const std::string base = free_name(n);
+        std::string candidate = base;
+        for (int k = 2; used.count(candidate) != 0; ++k) candidate = base + "~" + std::to_string(k);
+        used.insert(candidate);
+        written.push_back(candidate);
+    }
+    return written;
+}
+
 std::string number_item(double v) {
     char buf[40];
     std::snprintf(buf, sizeof buf, "%.17g", v);
@@ -606,47 +631,59 @@ bool mps_read_file(std::string_view dos_name, MpsModel& model, MpsError& error, 
 }
 
 std::string mps_write_free(const MpsModel& model) {
+    std::vector<std::string> row_names, column_names;
+    for (const MpsRow& r : model.rows) row_names.push_back(r.name);
+    for (const MpsColumn& c : model.columns) column_names.push_back(c.name);
+    row_names = written_names(row_names);
+    column_names = written_names(column_names);
+    const auto row_name = [&](int i) { return row_names[static_cast<size_t>(i)]; };
     std::string out = "NAME " + free_name(model.name) + "\n";
     // Minimizing is the form's default: only a maximized model needs OBJSENSE.
     if (model.sense == MpsSense::maximize) out += "OBJSENSE\n    MAX\n";
     out += "ROWS\n";
-    for (const MpsRow& r : model.rows) out += std::string(" ") + static_cast<char>(r.kind) + "  " + free_name(r.name) + "\n";
+    for (size_t i = 0; i < model.rows.size(); ++i)
+        out += std::string(" ") + static_cast<char>(model.rows[i].kind) + "  " + row_names[i] + "\n";
     out += "COLUMNS\n";
     bool integer = false;
     int marker = 0;
-    for (const MpsColumn& c : model.columns) {
+    for (size_t j = 0; j < model.columns.size(); ++j) {
+        const MpsColumn& c = model.columns[j];
         if (c.integer != integer) {
             out += "    M" + std::to_string(++marker) + "  'MARKER'  " + (c.integer ? "'INTORG'" : "'INTEND'") + "\n";
             integer = c.integer;
         }
-        const std::string name = free_name(c.name);
+        const std::string& name = column_names[j];
         if (model.objective >= 0 && c.cost != 0)
-            out += "    " + name + "  " + free_name(model.rows[static_cast<size_t>(model.objective)].name) + "  " +
+            out += "    " + name + "  " + row_name(model.objective) + "  " +
                    number_item(c.cost) + "\n";
         for (const MpsEntry& e : c.entries)
-            out += "    " + name + "  " + free_name(model.rows[static_cast<size_t>(e.row)].name) + "  " +
+            out += "    " + name + "  " + row_name(e.row) + "  " +
                    number_item(e.value) + "\n";
         // A column without entries is still declared, with a zero cost.
         if (c.entries.empty() && c.cost == 0 && model.objective >= 0)
-            out += "    " + name + "  " + free_name(model.rows[static_cast<size_t>(model.objective)].name) + "  0\n";
+            out += "    " + name + "  " + row_name(model.objective) + "  0\n";
     }
     if (integer) out += "    M" + std::to_string(++marker) + "  'MARKER'  'INTEND'\n";
     out += "RHS\n";
     if (model.objective >= 0 && model.objective_constant != 0)
-        out += "    RHS  " + free_name(model.rows[static_cast<size_t>(model.objective)].name) + "  " +
+        out += "    RHS  " + row_name(model.objective) + "  " +
                number_item(-model.objective_constant) + "\n";
-    for (const MpsRow& r : model.rows)
-        if (r.kind != MpsRowKind::free && r.rhs != 0) out += "    RHS  " + free_name(r.name) + "  " + number_item(r.rhs) + "\n";
+    for (size_t i = 0; i < model.rows.size(); ++i) {
+        const MpsRow& r = model.rows[i];
+        if (r.kind != MpsRowKind::free && r.rhs != 0) out += "    RHS  " + row_names[i] + "  " + number_item(r.rhs) + "\n";
+    }
     bool ranges = false;
-    for (const MpsRow& r : model.rows) {
+    for (size_t i = 0; i < model.rows.size(); ++i) {
+        const MpsRow& r = model.rows[i];
         if (!r.ranged) continue;
         if (!ranges) out += "RANGES\n";
         ranges = true;
-        out += "    RNG  " + free_name(r.name) + "  " + number_item(r.range) + "\n";
+        out += "    RNG  " + row_names[i] + "  " + number_item(r.range) + "\n";
     }
     out += "BOUNDS\n";
-    for (const MpsColumn& c : model.columns) {
-        const std::string name = free_name(c.name);
+    for (size_t j = 0; j < model.columns.size(); ++j) {
+        const MpsColumn& c = model.columns[j];
+        const std::string& name = column_names[j];
         const bool lower_inf = std::isinf(c.lower), upper_inf = std::isinf(c.upper);
         if (lower_inf && upper_inf) {
             out += " FR BND  " + name + "\n";

@@ -107,7 +107,8 @@ bool mps_read_file(std::string_view dos_name, MpsModel& model, MpsError& error, 
 
 // The model in free MPS form, as mps_read_bytes reads it back (every section
 // that the model needs, OBJSENSE MAX for a maximized model, ENDATA). Names with blanks
-// cannot be written in free form: they are written with each blank as '_'.
+// cannot be written in free form: they are written with each blank as '_',
+// and with '~' and a number where that would meet another row's or column's name.
 std::string mps_write_free(const MpsModel& model);
 
 }  // namespace vx

@@ -311,6 +311,50 @@ TEST(MpsReader, WrittenModelReadsBackTheSame) {
     for (size_t i = 0; i < m.rows.size(); ++i) EXPECT_EQ(back.rows[i].rhs, m.rows[i].rhs) << i;
 }
 
+// Names with blanks (fixed form allows them) are written with '_' for each
+// blank; where that meets another name, a '~' and a number keep it apart, so
+// the written model has as many columns and rows as the model, each with its
+// own entries.
+TEST(MpsReader, NamesWithBlanksAreWrittenApartFromEveryOtherName) {
+    MpsModel m;
+    m.name = "BLANKS";
+    m.objective = 0;
+    for (const char* r : {"COST", "R 1", "R_1"}) {
+        vx::MpsRow row;
+        row.name = r;
+        row.kind = m.rows.empty() ? vx::MpsRowKind::free : vx::MpsRowKind::less;
+        row.rhs = m.rows.size();
+        m.rows.push_back(row);
+    }
+    const struct {
+        const char* name;
+        double cost;
+    } columns[] = {{"X 3", 1}, {"X_3", 2}, {"X  3", 3}, {"X_3~2", 4}};
+    for (const auto& c : columns) {
+        vx::MpsColumn col;
+        col.name = c.name;
+        col.cost = c.cost;
+        col.entries.push_back({1, c.cost * 10});
+        col.entries.push_back({2, c.cost * 100});
+        m.columns.push_back(col);
+    }
+    const MpsModel back = read_ok(vx::mps_write_free(m));
+    ASSERT_EQ(back.rows.size(), 3u);
+    EXPECT_EQ(back.rows[1].name, "R_1~2");
+    EXPECT_EQ(back.rows[2].name, "R_1");
+    EXPECT_EQ(back.rows[1].rhs, 1);
+    EXPECT_EQ(back.rows[2].rhs, 2);
+    ASSERT_EQ(back.columns.size(), 4u);
+    const char* written[] = {"X_3~3", "X_3", "X__3", "X_3~2"};
+    for (size_t j = 0; j < 4; ++j) {
+        SCOPED_TRACE(j);
+        EXPECT_EQ(back.columns[j].name, written[j]);
+        EXPECT_EQ(back.columns[j].cost, m.columns[j].cost);
+        ASSERT_EQ(back.columns[j].entries.size(), 2u);
+        EXPECT_EQ(back.columns[j].entries[0].value, m.columns[j].entries[0].value);
+    }
+}
+
 }  // namespace
 
 namespace {
