@@ -150,13 +150,7 @@ bool dual_iterations() {
     read_right_hand_sides();
     repair_upper_bounds();
     for (;;) {
-        check_point();
-        count_iteration();
-        ++opt.refresh_count;
-        if (opt.refresh_count == run.trace_interval) {
-            refresh_figures();
-            if (tracing()) write_trace_block();
-        }
+        begin_iteration();
 
         // the leaving row: the most negative right-hand side of a basic
         // column with a lower bound; ties keep the earlier row

@@ -230,6 +230,10 @@ float column_value(int j, BasicValue basic_value) {
 float dual_value(int i);
 // The iteration count, one up, never past 32767.
 void count_iteration();
+// The start of every simplex iteration, primal and dual alike: the check
+// point, the count, and every trace_interval iterations the screen figures
+// and (when tracing) the trace block.
+void begin_iteration();
 
 // Reports (report.cpp).
 void show_setup_status();

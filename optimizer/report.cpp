@@ -153,17 +153,26 @@ void refresh_figures() {
     show_iteration_count();
 }
 
-void write_trace_heading() {
+namespace {
+
+// The report opened for screen 3 (shown from its top, locked), and a
+// heading: two empty lines, the plan line, an empty line, the title, two
+// empty lines.
+void write_report_heading(std::string_view title) {
     open_report();
     run.screen_line[REPORT_SCREEN] = -1;
     opt.report.write_line("");
     opt.report.write_line("");
     write_plan_line();
     opt.report.write_line("");
-    opt.report.write_line(TRACE_TITLE);
+    opt.report.write_line(title);
     opt.report.write_line("");
     opt.report.write_line("");
 }
+
+}  // namespace
+
+void write_trace_heading() { write_report_heading(TRACE_TITLE); }
 
 void write_trace_line(std::string_view text) {
     if (!opt.trace_header_written) {
@@ -191,17 +200,7 @@ void write_trace_block() {
 
 void write_form_feed() { opt.report.write("\x0C"); }
 
-void write_raw_solution_heading() {
-    open_report();
-    run.screen_line[REPORT_SCREEN] = -1;
-    opt.report.write_line("");
-    opt.report.write_line("");
-    write_plan_line();
-    opt.report.write_line("");
-    opt.report.write_line(RAW_TITLE);
-    opt.report.write_line("");
-    opt.report.write_line("");
-}
+void write_raw_solution_heading() { write_report_heading(RAW_TITLE); }
 
 void close_and_attach_report() {
     open_report();

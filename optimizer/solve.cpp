@@ -187,6 +187,16 @@ void count_iteration() {
     if (run.iteration_count < ITERATION_LIMIT) ++run.iteration_count;
 }
 
+void begin_iteration() {
+    check_point();
+    count_iteration();
+    ++opt.refresh_count;
+    if (opt.refresh_count == run.trace_interval) {
+        refresh_figures();
+        if (tracing()) write_trace_block();
+    }
+}
+
 void read_entering_column(int16_t s) {
     opt.entering_column.assign(static_cast<size_t>(opt.m) + 2, 0.0);
     for (int i = 1; i <= opt.m; ++i) {
@@ -317,13 +327,7 @@ void run_primal() {
         load_phase_2();
     }
     for (;;) {
-        check_point();
-        count_iteration();
-        ++opt.refresh_count;
-        if (opt.refresh_count == run.trace_interval) {
-            refresh_figures();
-            if (tracing()) write_trace_block();
-        }
+        begin_iteration();
         price();
         if (opt.entering == 0) {
             if (end_of_phase()) continue;
