@@ -21,8 +21,13 @@ bool g_in_trap = false;  // the trap runs: a run-time error now does not go roun
 
 [[noreturn]] void fail_hard(const std::string& message) {
     finish_shutdown_hooks();
-    close_all_files();
-    std::fprintf(stderr, "%s: %s\n", program_name().c_str(), message.c_str());
+    std::string also;
+    try {
+        close_all_files();
+    } catch (const RuntimeError& e) {
+        also = "; then " + describe_error(e.number, e.detail);
+    }
+    std::fprintf(stderr, "%s: %s%s\n", program_name().c_str(), message.c_str(), also.c_str());
     std::exit(1);
 }
 
@@ -99,7 +104,13 @@ void end_program(int exit_status) {
     } catch (const RuntimeError& e) {
         take_runtime_error(e);
     }
-    close_all_files();
+    // The last gathered writes reach their files here: a failure is a
+    // run-time error of the program like any other write's.
+    try {
+        close_all_files();
+    } catch (const RuntimeError& e) {
+        take_runtime_error(e);
+    }
     std::fflush(stdout);
     std::exit(exit_status);
 }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <system_error>
 
@@ -31,11 +32,28 @@ std::set<HostFile*>& registry() {
     raise_error(error_number_for_errno(err), what + ": " + std::strerror(err));
 }
 
+// Writes are gathered in a window of this many bytes of the file; one of more
+// than half of it goes to the file at once.
+constexpr size_t GATHER_LIMIT = 64 * 1024;
+// How far before its first write a window of gathered bytes reaches.
+constexpr uint64_t GATHER_BEHIND = 4 * 1024;
+
 }  // namespace
 
-HostFile::~HostFile() { close(); }
+HostFile::~HostFile() {
+    try {
+        close();
+    } catch (const RuntimeError& e) {
+        // A destructor cannot raise: the write that failed is said here.
+        std::fprintf(stderr, "%s\n", e.detail.c_str());
+    }
+}
 
-HostFile::HostFile(HostFile&& other) noexcept : fd_(other.fd_), name_(std::move(other.name_)) {
+HostFile::HostFile(HostFile&& other) noexcept
+    : fd_(other.fd_), name_(std::move(other.name_)), pending_(std::move(other.pending_)),
+      written_(std::move(other.written_)), pending_offset_(other.pending_offset_), gather_(other.gather_), device_(other.device_),
+      inode_(other.inode_) {
+    other.pending_.clear();
     other.fd_ = -1;
     registry().erase(&other);
     if (fd_ >= 0) registry().insert(this);
@@ -43,9 +61,20 @@ HostFile::HostFile(HostFile&& other) noexcept : fd_(other.fd_), name_(std::move(
 
 HostFile& HostFile::operator=(HostFile&& other) noexcept {
     if (this != &other) {
-        close();
+        try {
+            close();
+        } catch (const RuntimeError& e) {
+            std::fprintf(stderr, "%s\n", e.detail.c_str());
+        }
         fd_ = other.fd_;
         name_ = std::move(other.name_);
+        pending_ = std::move(other.pending_);
+        written_ = std::move(other.written_);
+        pending_offset_ = other.pending_offset_;
+        gather_ = other.gather_;
+        device_ = other.device_;
+        inode_ = other.inode_;
+        other.pending_.clear();
         other.fd_ = -1;
         registry().erase(&other);
         if (fd_ >= 0) registry().insert(this);
@@ -55,10 +84,43 @@ HostFile& HostFile::operator=(HostFile&& other) noexcept {
 
 void HostFile::close() {
     if (fd_ >= 0) {
+        try {
+            flush();
+        } catch (const RuntimeError&) {
+            ::close(fd_);
+            fd_ = -1;
+            gather_ = false;
+            registry().erase(this);
+            throw;
+        }
         ::close(fd_);
         fd_ = -1;
     }
+    pending_.clear();
+    written_.clear();
+    gather_ = false;
     registry().erase(this);
+}
+
+void HostFile::flush() const {
+    if (pending_.empty() || fd_ < 0) return;
+    // Taken out first: a failed write is raised once, not again at the close.
+    const std::vector<uint8_t> bytes = std::move(pending_);
+    const std::vector<uint8_t> written = std::move(written_);
+    pending_.clear();
+    written_.clear();
+    // Each run of written bytes in one call.
+    size_t at = 0;
+    while (at < bytes.size()) {
+        if (!written[at]) {
+            ++at;
+            continue;
+        }
+        size_t end = at;
+        while (end < bytes.size() && written[end]) ++end;
+        write_through(pending_offset_ + at, std::span<const uint8_t>(bytes).subspan(at, end - at));
+        at = end;
+    }
 }
 
 int HostFile::fd() const {
@@ -70,6 +132,7 @@ void HostFile::open_file(std::string_view dos_name, Mode mode) {
     close();
     const auto path = host_path(dos_name);
     check_file_fault(FileOperation::open, dos_name);
+    flush_files();
     // O_NONBLOCK: a pipe or device in the way must not hang the open; it is
     // refused below, and on a regular file the flag changes nothing.
     int flags = O_CLOEXEC | O_NONBLOCK;
@@ -96,12 +159,15 @@ void HostFile::open_file(std::string_view dos_name, Mode mode) {
         raise_error(ERR_PATH_ACCESS, std::string(dos_name) + " is no file");
     }
     fd_ = fd;
+    device_ = static_cast<uint64_t>(st.st_dev);
+    inode_ = static_cast<uint64_t>(st.st_ino);
     name_ = std::string(dos_name);
     registry().insert(this);
 }
 
 size_t HostFile::read_at(uint64_t offset, std::span<uint8_t> out) const {
     if (!out.empty()) check_file_fault(FileOperation::read, name_);
+    flush_same_file();  // another object of the same file may hold its bytes
     size_t done = 0;
     while (done < out.size()) {
         const ssize_t n = ::pread(fd(), out.data() + done, out.size() - done,
@@ -117,7 +183,29 @@ size_t HostFile::read_at(uint64_t offset, std::span<uint8_t> out) const {
 }
 
 void HostFile::write_at(uint64_t offset, std::span<const uint8_t> bytes) {
-    if (!bytes.empty()) check_file_fault(FileOperation::write, name_);
+    if (bytes.empty()) return;
+    check_file_fault(FileOperation::write, name_);
+    (void)fd();  // a closed file is error 52 at the write, as ever
+    if (pending_.empty() || offset < pending_offset_ || offset - pending_offset_ + bytes.size() > GATHER_LIMIT) {
+        flush();
+        if (!gather_ || bytes.size() > GATHER_LIMIT / 2) {
+            write_through(offset, bytes);
+            return;
+        }
+        // A new window, reaching a little before this write too: a file of
+        // records often gets a header record after the records behind it.
+        pending_offset_ = offset - std::min<uint64_t>(offset, GATHER_BEHIND);
+    }
+    const size_t at = static_cast<size_t>(offset - pending_offset_);
+    if (at + bytes.size() > pending_.size()) {
+        pending_.resize(at + bytes.size());
+        written_.resize(at + bytes.size(), 0);
+    }
+    std::copy(bytes.begin(), bytes.end(), pending_.begin() + static_cast<std::ptrdiff_t>(at));
+    std::fill_n(written_.begin() + static_cast<std::ptrdiff_t>(at), bytes.size(), uint8_t{1});
+}
+
+void HostFile::write_through(uint64_t offset, std::span<const uint8_t> bytes) const {
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::pwrite(fd(), bytes.data() + done, bytes.size() - done,
@@ -131,12 +219,14 @@ void HostFile::write_at(uint64_t offset, std::span<const uint8_t> bytes) {
 }
 
 uint64_t HostFile::size() const {
+    flush_same_file();
     struct stat st {};
     if (::fstat(fd(), &st) != 0) raise_errno(name_);
     return static_cast<uint64_t>(st.st_size);
 }
 
 void HostFile::truncate(uint64_t length) {
+    flush();
     if (::ftruncate(fd(), static_cast<off_t>(length)) != 0) raise_errno(name_);
 }
 
@@ -151,6 +241,7 @@ void BinaryFile::open_read(std::string_view dos_name) { open_file(dos_name, Mode
 void RecordFile::open(std::string_view dos_name, size_t record_length) {
     if (record_length == 0) raise_error(ERR_ILLEGAL_FUNCTION, "record length 0");
     open_file(dos_name, Mode::read_write_create);
+    gather_writes();
     length_ = record_length;
 }
 
@@ -186,11 +277,13 @@ int RecordFile::record_count() const {
 
 void TextWriter::create(std::string_view dos_name) {
     open_file(dos_name, Mode::create_truncate);
+    gather_writes();
     position_ = 0;
 }
 
 void TextWriter::append(std::string_view dos_name) {
     open_file(dos_name, Mode::read_write_create);
+    gather_writes();
     position_ = size();
 }
 
@@ -242,6 +335,7 @@ bool file_size_of(std::string_view dos_name, uint64_t& size) {
     } catch (const RuntimeError&) {
         return false;
     }
+    flush_files();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     struct stat st {};
@@ -259,6 +353,7 @@ bool file_exists(std::string_view dos_name) {
 
 void delete_file(std::string_view dos_name) {
     const auto path = host_path(dos_name);
+    flush_files();
     if (::unlink(path.c_str()) != 0) raise_errno(std::string(dos_name));
 }
 
@@ -269,12 +364,14 @@ void delete_if_present(std::string_view dos_name) {
 void rename_file(std::string_view from, std::string_view to) {
     const auto source = host_path(from);
     const auto target = host_path(to);
+    flush_files();
     if (::rename(source.c_str(), target.c_str()) != 0) raise_errno(std::string(from));
 }
 
 std::string read_whole_file(std::string_view dos_name) {
     const auto path = host_path(dos_name);
     check_file_fault(FileOperation::open, dos_name);
+    flush_files();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) raise_errno(std::string(dos_name));
     struct stat st {};
@@ -302,7 +399,24 @@ std::string read_whole_file(std::string_view dos_name) {
 
 void close_all_files() {
     auto& files = registry();
-    while (!files.empty()) (*files.begin())->close();
+    std::optional<RuntimeError> failed;
+    while (!files.empty()) {
+        try {
+            (*files.begin())->close();
+        } catch (const RuntimeError& e) {
+            if (!failed) failed = e;
+        }
+    }
+    if (failed) throw *failed;
+}
+
+void HostFile::flush_same_file() const {
+    for (HostFile* file : registry())
+        if (file->device_ == device_ && file->inode_ == inode_) file->flush();
+}
+
+void flush_files() {
+    for (HostFile* file : registry()) file->flush();
 }
 
 int open_file_count() { return static_cast<int>(registry().size()); }

@@ -5,6 +5,13 @@
 // calls; each failure raises the run-time error of its kind. Every open file is
 // listed in one registry, so that close_all_files() can close them all before a
 // program hands over (the files' own objects then find themselves closed).
+//
+// Small writes that follow one another in a record file or a text file opened
+// for writing are gathered in memory and reach the file in one call: before the file is read,
+// measured, cut or closed, before any file is opened, deleted or renamed by
+// name, and before another program starts. A failure of that call raises the
+// run-time error of the write; an injected fault (file_faults.h) still fails
+// the write call itself.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +34,11 @@ public:
     HostFile& operator=(HostFile&& other) noexcept;
 
     bool is_open() const { return fd_ >= 0; }
+    // Closes the file; what it still held in memory is written first (a failure
+    // raises after the file is closed).
     void close();
+    // Writes what the file still holds in memory.
+    void flush() const;
     const std::string& name() const { return name_; }
 
     // Low-level access at a byte offset. read_at returns the bytes read (fewer at
@@ -40,12 +51,27 @@ public:
 protected:
     enum class Mode { read, read_write, read_write_create, create_truncate };
     void open_file(std::string_view dos_name, Mode mode);
+    // From now until the close, small writes that follow one another are
+    // gathered (record and text files; a byte file writes at once).
+    void gather_writes() { gather_ = true; }
     int fd() const;
 
 private:
     friend void close_all_files();
+    friend void flush_files();
+    void write_through(uint64_t offset, std::span<const uint8_t> bytes) const;
     int fd_ = -1;
     std::string name_;
+    // Bytes written but not yet in the file, from pending_offset_ on; only
+    // those marked in written_ were written (the others are left as they are).
+    mutable std::vector<uint8_t> pending_;
+    mutable std::vector<uint8_t> written_;
+    mutable uint64_t pending_offset_ = 0;
+    bool gather_ = false;
+    // The host file's identity: objects open on one file share their bytes.
+    uint64_t device_ = 0;
+    uint64_t inode_ = 0;
+    void flush_same_file() const;
 };
 
 // A file of bytes at offsets (the matrix store file, the service image).
@@ -125,8 +151,11 @@ void rename_file(std::string_view from, std::string_view to);
 // Reads a whole file (error 53 when missing).
 std::string read_whole_file(std::string_view dos_name);
 
-// Closes every file opened through this layer.
+// Closes every file opened through this layer (each one's gathered writes
+// first; the first failure raises once all are closed).
 void close_all_files();
+// Writes what every open file still holds in memory.
+void flush_files();
 // Number of files open through this layer (for the hand-off checks).
 int open_file_count();
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/terminal.h"
@@ -66,9 +67,14 @@ void end_if_interrupted() {
     const int sig = g_pending.load();
     if (sig == 0 || g_taken) return;
     run_shutdown_hooks();
-    close_all_files();
-    std::fflush(stdout);
     const std::string& name = program_name();
+    try {
+        close_all_files();
+    } catch (const RuntimeError& e) {
+        // The program ends all the same; the write that failed is said.
+        std::fprintf(stderr, "%s: %s\n", name.empty() ? "VORTALINE" : name.c_str(), e.detail.c_str());
+    }
+    std::fflush(stdout);
     std::fprintf(stderr, "%s: interrupted\n", name.empty() ? "VORTALINE" : name.c_str());
     std::exit(128 + sig);
 }

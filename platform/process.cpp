@@ -94,8 +94,9 @@ fs::path find_program(std::string_view name) {
 }
 
 void exec_found(const fs::path& program, std::string_view name) {
-    // exec discards whatever still waits in the stdio buffers.
+    // exec discards whatever still waits in the stdio buffers and in the files.
     std::fflush(nullptr);
+    flush_files();
     const std::string arg0(name);
     char* argv[] = {const_cast<char*>(arg0.c_str()), nullptr};
     ::execv(program.c_str(), argv);
@@ -165,6 +166,7 @@ bool spawn_and_wait(const fs::path& program, std::vector<std::string> words, boo
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
     std::fflush(nullptr);
+    flush_files();  // the program may read what this one wrote
     WaitingForProgram waiting;
     pid_t pid = 0;
     const int err = search ? ::posix_spawnp(&pid, program.c_str(), nullptr, waiting.attributes(), argv.data(), environ)

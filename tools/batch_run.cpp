@@ -265,6 +265,9 @@ BatchResult run_chain(const fs::path& dir, const PlanImport& plan, const BatchOp
     }
     std::fflush(stdout);
     std::fflush(stderr);
+    // The chain must find vx's files written, and the child must not write
+    // vx's gathered bytes a second time.
+    flush_files();
     const pid_t child = fork();
     if (child < 0) {
         close(fds[0]);

@@ -3,6 +3,8 @@
 // absolute read of sector 0.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -240,6 +242,106 @@ TEST_F(Files, SectorZeroIsTheFirstHalfOfTheServiceImage) {
     EXPECT_EQ(std::string(sector->begin(), sector->end()), image.substr(0, 512));
     EXPECT_FALSE(vx::read_service_image(4));  // E: is absent
     EXPECT_EQ(vx::open_file_count(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Files gather small writes in memory: whoever looks at the file by any road
+// finds every byte written so far.
+TEST_F(Files, GatheredRecordsAreThereForEveryReaderOfTheFile) {
+    vx::RecordFile out;
+    out.open("C:\\GATHER.DAT", 6);
+    for (int n = 1; n <= 3; ++n) out.write_record(n, bytes_of(std::string(6, static_cast<char>('a' + n - 1))));
+    // The same object reads and counts them.
+    EXPECT_EQ(out.record_count(), 3);
+    std::vector<uint8_t> rec(6);
+    ASSERT_TRUE(out.read_record(2, rec));
+    EXPECT_EQ(rec, bytes_of("bbbbbb"));
+    // Another object opened by name, and a whole-file read.
+    out.write_record(4, bytes_of("dddddd"));
+    vx::RecordFile in;
+    in.open_read("C:\\GATHER.DAT", 6);
+    EXPECT_EQ(in.record_count(), 4);
+    out.write_record(2, bytes_of("BBBBBB"));  // back inside what was gathered
+    out.write_record(9, bytes_of("iiiiii"));  // beyond: what lies between reads as zero
+    ASSERT_TRUE(in.read_record(2, rec));
+    EXPECT_EQ(rec, bytes_of("BBBBBB"));
+    EXPECT_EQ(vx::read_whole_file("C:\\GATHER.DAT"),
+              "aaaaaaBBBBBBccccccdddddd" + std::string(24, '\0') + "iiiiii");
+    out.write_record(10, bytes_of("jjjjjj"));
+    out.close();
+    EXPECT_EQ(get("GATHER.DAT").size(), 60u);
+    EXPECT_EQ(get("GATHER.DAT").substr(48), "iiiiiijjjjjj");
+}
+
+TEST_F(Files, GatheredLinesReachTheFileAtTheCloseOfEveryFile) {
+    vx::TextWriter a;
+    vx::TextWriter b;
+    a.create("C:\\A.TXT");
+    b.create("C:\\B.TXT");
+    for (int i = 0; i < 1000; ++i) a.write_line("line " + std::to_string(i));
+    b.write_line("one");
+    a.cut_at(7);
+    a.write("x");
+    vx::close_all_files();
+    EXPECT_EQ(get("A.TXT"), "line 0\rx");
+    EXPECT_EQ(get("B.TXT"), "one\r\n");
+    EXPECT_EQ(vx::open_file_count(), 0);
+}
+
+// A write the disk cannot take fails where the gathered bytes go to the file:
+// at the close, with the run-time error of the write, and the file is closed.
+TEST_F(Files, AGatheredWriteThatFailsIsTheErrorOfTheClose) {
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct sigaction ignore {}, before {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &before), 0);
+    struct rlimit small = old;
+    small.rlim_cur = 100;  // the file may not grow past 100 bytes
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    vx::RecordFile f;
+    f.open("C:\\LIMIT.DAT", 6);
+    int at_write = 0;
+    for (int n = 1; n <= 30 && at_write == 0; ++n)
+        at_write = error_number_of([&] { f.write_record(n, bytes_of("123456")); });
+    const int at_close = error_number_of([&] { f.close(); });
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::sigaction(SIGXFSZ, &before, nullptr);
+    EXPECT_EQ(at_write, 0);  // gathered, not yet written
+    EXPECT_EQ(at_close, vx::error_number_for_errno(EFBIG));
+    EXPECT_FALSE(f.is_open());
+    EXPECT_EQ(vx::open_file_count(), 0);
+    EXPECT_EQ(get("LIMIT.DAT").size(), 100u);  // as much as the disk took
+    EXPECT_EQ(error_number_of([&] { f.close(); }), 0);  // raised once
+}
+
+// A file opened for reading only refuses the write at once.
+TEST_F(Files, AFileForReadingOnlyRefusesTheWriteAtOnce) {
+    put("RO.TXT", "abc");
+    vx::BinaryFile f;
+    f.open_read("C:\\RO.TXT");
+    EXPECT_NE(error_number_of([&] { f.write_at(0, bytes_of("x")); }), 0);
+    f.close();
+    EXPECT_EQ(get("RO.TXT"), "abc");
+}
+
+}  // namespace
+
+namespace {
+
+// A record written before others that are gathered, and one left out between
+// them: the one left out keeps what the file held.
+TEST_F(Files, GatheredRecordsLeaveTheRecordsNotWrittenAsTheyWere) {
+    put("KEEP.DAT", "111111222222333333");
+    vx::RecordFile f;
+    f.open("C:\\KEEP.DAT", 6);
+    f.write_record(3, bytes_of("cccccc"));
+    f.write_record(1, bytes_of("aaaaaa"));
+    f.close();
+    EXPECT_EQ(get("KEEP.DAT"), "aaaaaa222222cccccc");
 }
 
 }  // namespace
