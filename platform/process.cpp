@@ -161,7 +161,9 @@ private:
 // Starts `words` (the program's name first) and waits for it to end. With
 // `search`, the program is looked up on PATH as a shell would, but no shell
 // ever sees the words.
-bool spawn_and_wait(const fs::path& program, std::vector<std::string> words, bool search, std::string& error) {
+// `exit_status`: the program's own, or 128 + the signal that ended it.
+bool spawn_and_wait(const fs::path& program, std::vector<std::string> words, bool search, std::string& error,
+                    int& exit_status) {
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
@@ -179,12 +181,14 @@ bool spawn_and_wait(const fs::path& program, std::vector<std::string> words, boo
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 0;
     return true;
 }
 
 }  // namespace
 
-bool run_program_and_wait(std::string_view name, const std::vector<std::string>& args, std::string& error) {
+bool run_program_and_wait(std::string_view name, const std::vector<std::string>& args, std::string& error,
+                          int& exit_status) {
     const fs::path program = find_program(name);
     if (program.empty()) {
         error = "program " + std::string(name) + " not found";
@@ -192,7 +196,7 @@ bool run_program_and_wait(std::string_view name, const std::vector<std::string>&
     }
     std::vector<std::string> words = {std::string(name)};
     words.insert(words.end(), args.begin(), args.end());
-    return spawn_and_wait(program, std::move(words), false, error);
+    return spawn_and_wait(program, std::move(words), false, error, exit_status);
 }
 
 bool run_host_command_and_wait(const std::vector<std::string>& words, std::string& error) {
@@ -204,7 +208,8 @@ bool run_host_command_and_wait(const std::vector<std::string>& words, std::strin
     // leaves them in.
     struct termios modes {};
     const bool have_modes = ::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &modes) == 0;
-    const bool started = spawn_and_wait(words.front(), words, true, error);
+    int ignored = 0;  // the editor's status is the editor's business
+    const bool started = spawn_and_wait(words.front(), words, true, error, ignored);
     if (have_modes) ::tcsetattr(STDIN_FILENO, TCSANOW, &modes);
     return started;
 }

@@ -57,8 +57,10 @@ HandoffTake take_handoff(std::string_view magic, std::vector<uint8_t>& bytes, st
 // Runs the suite program `name` (found as exec_with_handoff finds it) as a child
 // process with `args` as its arguments and waits for it to end: the command
 // processor's way of starting a program. No shell sees the words. Returns
-// false, with the reason in `error`, when it could not be started.
-bool run_program_and_wait(std::string_view name, const std::vector<std::string>& args, std::string& error);
+// false, with the reason in `error`, when it could not be started; otherwise
+// `exit_status` gets the status it ended with (128 + the signal that ended it).
+bool run_program_and_wait(std::string_view name, const std::vector<std::string>& args, std::string& error,
+                          int& exit_status);
 
 // Runs a host program (`words`: its name, found on PATH, then its arguments)
 // as a child process and waits for it to end, with the terminal's modes saved

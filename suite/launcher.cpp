@@ -110,23 +110,23 @@ namespace {
 // The batch file taken before is removed first; when it cannot be, nothing
 // runs and `stopped` is set.
 std::optional<std::string> run_program(const LauncherHost& host, const std::string& program,
-                                       const std::vector<std::string>& args, int& programs, bool& stopped) {
+                                       const std::vector<std::string>& args, SessionEnd& end, bool& stopped) {
     if (!host.remove_batch()) {
         host.show(BATCH_NOT_REMOVED);
         stopped = true;
         return std::nullopt;
     }
-    host.run(program, args);
-    ++programs;
+    end.exit_status = host.run(program, args);
+    ++end.programs;
     return host.read_batch();
 }
 
 }  // namespace
 
-int run_session(const LauncherHost& host, const std::vector<std::string>& first_args) {
-    int programs = 0;
+SessionEnd run_session(const LauncherHost& host, const std::vector<std::string>& first_args) {
+    SessionEnd end;
     bool stopped = false;  // the batch file could not be removed
-    std::optional<std::string> batch = run_program(host, FIRST_PROGRAM, first_args, programs, stopped);
+    std::optional<std::string> batch = run_program(host, FIRST_PROGRAM, first_args, end, stopped);
     bool echo = false;  // the launcher runs with the echo off, as a batch that set "echo off"
     while (batch && !stopped) {
         const std::vector<std::string> lines = batch_lines(*batch);
@@ -157,7 +157,7 @@ int run_session(const LauncherHost& host, const std::vector<std::string>& first_
                     break;
                 }
                 case BatchLine::Kind::program:
-                    next = run_program(host, b.program, b.args, programs, stopped);
+                    next = run_program(host, b.program, b.args, end, stopped);
                     break;
             }
             if (next || stopped) break;
@@ -166,7 +166,7 @@ int run_session(const LauncherHost& host, const std::vector<std::string>& first_
         // one is taken from its start.
         batch = std::move(next);
     }
-    return programs;
+    return end;
 }
 
 }  // namespace vx

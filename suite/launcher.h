@@ -16,6 +16,12 @@
 //       anything else           shown, never run
 //   after the last line ──► session over
 //
+// The launcher ends with the exit status of the last program it ran, so that
+// a caller sees how the session ended: 0 after the end of the system, the
+// dispatcher's nonzero status after a fatal start-up ("not FOUND"), 128 + the
+// signal of a program that a signal ended, 127 when a program of the suite
+// could not be started at all.
+//
 // A CONTINUE.BAT is run only when the program that just ended wrote it: the
 // launcher removes the one it has taken before it starts the next program, so
 // the same text written again is a new request, and a batch file left from an
@@ -48,12 +54,15 @@ BatchLine classify_batch_line(const std::string& line);
 // The lines of a batch file's bytes (CR LF or LF, up to a 1Ah byte).
 std::vector<std::string> batch_lines(const std::string& bytes);
 
-// How the loop reaches the host: run a program to its end, read the batch
+// The status of a program of the suite that could not be started.
+inline constexpr int PROGRAM_NOT_STARTED = 127;
+
+// How the loop reaches the host: run a program to its end (its exit status), read the batch
 // file (nothing when it is missing), remove it (false when it is still
 // there), run the editor on a DOS name (empty, or the line that says why it
 // did not run), show a line.
 struct LauncherHost {
-    std::function<void(const std::string& program, const std::vector<std::string>& args)> run;
+    std::function<int(const std::string& program, const std::vector<std::string>& args)> run;
     std::function<std::optional<std::string>()> read_batch;
     std::function<bool()> remove_batch;
     std::function<std::string(const std::string& dos_name)> edit;
@@ -68,8 +77,12 @@ inline constexpr const char* BATCH_NOT_REMOVED =
 std::vector<std::string> editor_words(const char* visual, const char* editor);
 
 // The session: the first program, then CONTINUE.BAT until it has nothing more
-// to run. Returns the number of programs run (the editor not counted).
-int run_session(const LauncherHost& host, const std::vector<std::string>& first_args);
+// to run.
+struct SessionEnd {
+    int programs = 0;     // the programs run (the editor not counted)
+    int exit_status = 0;  // the exit status of the last one: the launcher's own
+};
+SessionEnd run_session(const LauncherHost& host, const std::vector<std::string>& first_args);
 
 // The host side of the launcher (launcher_host.cpp).
 LauncherHost terminal_launcher_host();

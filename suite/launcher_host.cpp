@@ -37,19 +37,25 @@ void remove_keys_left_file() {
 // Every program of a scripted session starts with the rest of the script that
 // the program before it left, so a return trip never replays keys already
 // taken. A program that takes no keys leaves the file as it was given.
-void run_child(const std::string& program, const std::vector<std::string>& args) {
+// Returns the program's exit status.
+int run_child(const std::string& program, const std::vector<std::string>& args) {
     if (!keys_left_file.empty()) {
         const char* keys = std::getenv(KEYS_VARIABLE);
         std::ofstream(keys_left_file, std::ios::binary | std::ios::trunc) << (keys != nullptr ? keys : "");
     }
     std::string error;
-    if (!run_program_and_wait(program, args, error)) std::fprintf(stderr, "vortaline: %s\n", error.c_str());
+    int exit_status = PROGRAM_NOT_STARTED;
+    if (!run_program_and_wait(program, args, error, exit_status)) {
+        std::fprintf(stderr, "vortaline: %s\n", error.c_str());
+        exit_status = PROGRAM_NOT_STARTED;
+    }
     if (!keys_left_file.empty()) {
         std::ifstream in(keys_left_file, std::ios::binary);
         std::ostringstream rest;
         rest << in.rdbuf();
         ::setenv(KEYS_VARIABLE, in ? rest.str().c_str() : "", 1);
     }
+    return exit_status;
 }
 
 // The batch file as a regular file holds it; anything else (missing, a

@@ -1,7 +1,8 @@
 // vortaline: the command processor of a VORTALINE session. Run it in the
 // installation's folder with VX_DRIVE_C set (the installation's own
 // `vortaline` script does both); its arguments go to VX-MENU ("/0" for the
-// utility operations).
+// utility operations). It ends with the exit status of the last program of
+// the session (launcher.h).
 #include <string>
 #include <vector>
 
@@ -9,6 +10,5 @@
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    vx::run_session(vx::terminal_launcher_host(), args);
-    return 0;
+    return vx::run_session(vx::terminal_launcher_host(), args).exit_status;
 }

@@ -11,7 +11,9 @@
 #include "common/program.h"
 #include "common/runstate.h"
 #include "dispatcher/dispatcher.h"
+#include "dispatcher/texts.h"
 #include "platform/files.h"
+#include "platform/interrupt.h"
 #include "platform/keyboard.h"
 #include "platform/keyboard_decode.h"
 #include "screen/screen.h"
@@ -115,6 +117,9 @@ void bind_session() {
     service_bind(run.home_drive, result);
     if (result > 0) end_program(0);
     keyboard_start();
+    // An interrupt while the planner's keys are awaited is the end of the
+    // input; the key loops then end the system as the plan menu's Alt-0 does.
+    take_interrupts(true);
     run.current_screen = 1;
 }
 
@@ -156,11 +161,16 @@ void show_session() {
     screen_load_file(ONE, name);
     run.screen_file[1] = name;
     run.screen_line[1] = 1;
+    // Row 1 and row 24 are no lines of the file: what the program before
+    // left there (the optimizer's message of an earlier run, the closing line
+    // of an earlier session) would stand beside the session's own texts.
     if (!back_from_run) {
         std::string title = std::string(SESSION_TITLE);
         if (run.session_mode != -1) title += "  " + std::to_string(run.plan_number);
+        screen_write_title(ONE, ONE, BLANK_LINE);
         screen_write_title(ONE, TITLE_COLUMN, pad_cut(title, 64));
     }
+    screen_write(ONE, CLOSING_ROW, ONE, run.main_colour, BLANK_LINE);
     select_screen(ONE);
     screen_write_status(ONE, ONE, pad_cut(SESSION_PROMPT, 80));
 }
@@ -168,6 +178,13 @@ void show_session() {
 SessionChoice session_key_loop(int& scenario) {
     for (;;) {
         const Key key = key_wait();
+        if (key.end_of_input && interrupt_pending() != 0) {
+            // Ctrl-C (or SIGTERM, SIGHUP): the end of the system, with the
+            // closing CONTINUE.BAT and the closing line, never a session left
+            // on the screen.
+            clear_interrupt();
+            end_session();
+        }
         // The end of scripted input leaves the session, as Alt-0 does.
         if (key.end_of_input) return SessionChoice::leave;
         if (!key.extended()) continue;

@@ -11,6 +11,7 @@
 #include "dispatcher/texts.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/interrupt.h"
 #include "platform/keyboard.h"
 #include "platform/keyboard_decode.h"
 #include "screen/screen.h"
@@ -135,7 +136,11 @@ void show_utility_menu() {
     screen_load_file(ONE, name);
     run.screen_file[1] = name;
     run.screen_line[1] = 1;
+    // Row 1 and row 24 are no lines of the file: the title is written whole,
+    // and the closing line of an earlier session goes.
+    screen_write_title(ONE, ONE, BLANK_LINE);
     screen_write_title(ONE, TITLE_COLUMN, pad_cut(UTILITY_TITLE, 64));
+    screen_write(ONE, CLOSING_ROW, ONE, run.main_colour, BLANK_LINE);
     screen_write_status(ONE, ONE, pad_cut(UTILITY_PROMPT, 80));
     // After a generation the planner sees its tableau report first (F1: the menu).
     select_screen(generated ? FOUR : ONE);
@@ -145,7 +150,12 @@ void show_utility_menu() {
 UtilityChoice utility_key_loop() {
     for (;;) {
         const Key key = key_wait();
-        if (key.end_of_input) return UtilityChoice::end;  // nothing more will be pressed
+        if (key.end_of_input) {
+            // Nothing more will be pressed, or an interrupt (bind_session
+            // takes them): the end of the system.
+            clear_interrupt();
+            return UtilityChoice::end;
+        }
         if (key.ch >= '1' && key.ch <= '9' && run.plan_number > 0) {
             choose_scenario(key.ch - '0');
             session_message.clear();

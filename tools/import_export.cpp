@@ -45,8 +45,9 @@ constexpr const char* IMPORT_USAGE =
 constexpr const char* EXPORT_USAGE =
     "usage: vx export --home DIR FILE [--plan N] [--scenario K]\n"
     "  the plan of the installation DIR as the generator left it, written to FILE as free MPS\n"
-    "  (default: the plan and scenario of the last batch run; else the batch runs' plan 9999\n"
-    "  when the installation has it; else plan 1, the master plan)\n";
+    "  (default: the plan and scenario the generator worked on last in DIR, a session's or a\n"
+    "  batch run's: the newest plan files; --plan N alone: plan N at its newest scenario;\n"
+    "  without any plan files, plan 1, the master plan)\n";
 
 // Row type codes of the plan list file.
 constexpr long ROW_MAXIMIZE = 1;
@@ -185,6 +186,56 @@ bool plan_as_model(const fs::path& list_path, const fs::path& matrix_path, const
     return true;
 }
 
+
+// A plan's list file as the generator writes it: Pnnnn-01.ML of the master
+// plan in the data directory, Pnnnn-ss.ML of a scenario on the home drive.
+struct PlanFiles {
+    int plan = 0;      // 0: none found
+    int scenario = 0;
+};
+
+bool plan_list_file_name(const std::string& name, PlanFiles& found) {
+    // P, four digits, "-", two digits, ".ML" (any case)
+    if (name.size() != 11 || (name[0] != 'P' && name[0] != 'p') || name[5] != '-') return false;
+    if (!(name[8] == '.' && (name[9] == 'M' || name[9] == 'm') && (name[10] == 'L' || name[10] == 'l'))) return false;
+    for (size_t i : {1u, 2u, 3u, 4u, 6u, 7u})
+        if (name[i] < '0' || name[i] > '9') return false;
+    found.plan = std::stoi(name.substr(1, 4));
+    found.scenario = std::stoi(name.substr(6, 2));
+    return found.plan > 0 && found.scenario > 0;
+}
+
+// The plan files the generator wrote last in the installation whose drive C:
+// is `drive` (of plan `only_plan` when it is not 0): it writes a plan's .ML
+// and .MT anew at every run, so the newest list file that has its matrix
+// file beside it names the plan and scenario of the last run. Master plan
+// files count only in the data directory, scenario files only on the drive.
+PlanFiles newest_plan_files(const fs::path& drive, int only_plan) {
+    PlanFiles best;
+    fs::file_time_type best_time{};
+    for (const fs::path& folder : {drive / "VXDATA", drive}) {
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            PlanFiles found;
+            const std::string name = it->path().filename().string();
+            if (!plan_list_file_name(name, found)) continue;
+            if ((found.scenario == 1) != (folder == drive / "VXDATA")) continue;
+            if (only_plan != 0 && found.plan != only_plan) continue;
+            std::error_code missing;
+            fs::path matrix = it->path();
+            matrix.replace_extension(name[9] == 'm' ? ".mt" : ".MT");
+            if (!fs::is_regular_file(matrix, missing)) continue;
+            const fs::file_time_type written = fs::last_write_time(it->path(), missing);
+            if (missing) continue;
+            if (best.plan == 0 || written > best_time) {
+                best = found;
+                best_time = written;
+            }
+        }
+    }
+    return best;
+}
+
 }  // namespace
 
 const char* import_usage() { return IMPORT_USAGE; }
@@ -256,16 +307,10 @@ int vx_export(const Args& args) {
     }
     if (home.empty() || file.empty()) return usage_error("export", "--home DIR and a file are needed", EXPORT_USAGE);
     const fs::path drive = fs::path(home) / "C";
-    // The plan of the last batch run, unless the options name one.
-    RunState last;
-    (void)read_batch_end(home, last);
-    std::error_code ec;
-    if (plan_number == 0) {
-        plan_number = last.plan_number > 0                                        ? last.plan_number
-                      : fs::exists(drive / "VXDATA" / "P9999-01.ML", ec) ? 9999
-                                                                                  : 1;
-    }
-    if (scenario == 0) scenario = last.scenario_number > 0 ? last.scenario_number : 1;
+    // The plan the generator worked on last, unless the options name one.
+    const PlanFiles newest = newest_plan_files(drive, plan_number);
+    if (plan_number == 0) plan_number = newest.plan > 0 ? newest.plan : 1;
+    if (scenario == 0) scenario = newest.plan == plan_number && newest.scenario > 0 ? newest.scenario : 1;
     const std::string base = "P" + four_digits(plan_number) + "-" + (scenario < 10 ? "0" : "") + std::to_string(scenario);
     const fs::path folder = scenario == 1 ? drive / "VXDATA" : drive;
     ShownNames names;

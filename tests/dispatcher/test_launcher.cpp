@@ -80,6 +80,7 @@ struct FakeHost {
     std::optional<std::string> batch;
     std::deque<std::optional<std::string>> written_by_program;
     bool removable = true;
+    std::deque<int> exit_statuses;  // of each program run, in order (0 when none is left)
     std::vector<std::string> runs;
     std::vector<std::string> edits;
     std::vector<std::string> shown;
@@ -93,6 +94,10 @@ struct FakeHost {
                         if (written_by_program.front()) batch = written_by_program.front();
                         written_by_program.pop_front();
                     }
+                    if (exit_statuses.empty()) return 0;
+                    const int status = exit_statuses.front();
+                    exit_statuses.pop_front();
+                    return status;
                 },
                 [this] { return batch; },
                 [this] {
@@ -114,14 +119,14 @@ const std::string CLOSING_REMARK = "rem          ..............B A C K   T O   D
 TEST(LauncherSession, TheDispatchersClosingBatchEndsTheSession) {
     FakeHost f;
     f.written_by_program = {CLOSING_BATCH};
-    EXPECT_EQ(vx::run_session(f.host(), {}), 1);
+    EXPECT_EQ(vx::run_session(f.host(), {}).programs, 1);
     EXPECT_EQ(f.runs, (std::vector<std::string>{"VX-MENU"}));
     EXPECT_EQ(f.shown, (std::vector<std::string>{CLOSING_REMARK}));
 }
 
 TEST(LauncherSession, NoBatchFileEndsTheSessionAfterTheFirstProgram) {
     FakeHost f;
-    EXPECT_EQ(vx::run_session(f.host(), {"/0"}), 1);
+    EXPECT_EQ(vx::run_session(f.host(), {"/0"}).programs, 1);
     EXPECT_EQ(f.runs, (std::vector<std::string>{"VX-MENU /0"}));
     EXPECT_TRUE(f.shown.empty());
 }
@@ -151,7 +156,7 @@ TEST(LauncherSession, RunsTheBatchFileOnlyWhenTheProgramThatEndedWroteIt) {
         FakeHost f;
         f.batch = c.before;
         f.written_by_program = c.written;
-        EXPECT_EQ(vx::run_session(f.host(), {}), static_cast<int>(c.runs.size()));
+        EXPECT_EQ(vx::run_session(f.host(), {}).programs, static_cast<int>(c.runs.size()));
         EXPECT_EQ(f.runs, c.runs);
         EXPECT_EQ(f.shown, c.shown);
     }
@@ -161,7 +166,7 @@ TEST(LauncherSession, LinesAfterAProgramThatWritesNoBatchRunOnAndOtherLinesAreOn
     FakeHost f;
     const std::string batch = "echo start\r\nrm -rf /\r\nrem not shown with the echo off\r\nVX-STR\r\nVX-UTL\r\n";
     f.written_by_program = {batch};  // the later programs write none
-    EXPECT_EQ(vx::run_session(f.host(), {}), 3);
+    EXPECT_EQ(vx::run_session(f.host(), {}).programs, 3);
     EXPECT_EQ(f.runs, (std::vector<std::string>{"VX-MENU", "VX-STR", "VX-UTL"}));
     EXPECT_EQ(f.shown, (std::vector<std::string>{"start", "CONTINUE.BAT: not a program of the suite, not run: rm -rf /"}));
 }
@@ -169,10 +174,37 @@ TEST(LauncherSession, LinesAfterAProgramThatWritesNoBatchRunOnAndOtherLinesAreOn
 TEST(LauncherSession, EditLinesStartTheEditorAndARefusedNameIsShown) {
     FakeHost f;
     f.written_by_program = {"EDIT C:\\VXDATA\\P0001-02.DTA\r\nEDIT C:\\..\\..\\etc\\passwd\r\nVX-MENU\r\n", {}};
-    EXPECT_EQ(vx::run_session(f.host(), {}), 2);
+    EXPECT_EQ(vx::run_session(f.host(), {}).programs, 2);
     EXPECT_EQ(f.edits, (std::vector<std::string>{"C:\\VXDATA\\P0001-02.DTA"}));
     EXPECT_EQ(f.shown, (std::vector<std::string>{"refused C:\\..\\..\\etc\\passwd"}));
     EXPECT_EQ(f.runs, (std::vector<std::string>{"VX-MENU", "VX-MENU"}));
+}
+
+// The launcher's exit status is that of the last program of the session.
+TEST(LauncherSession, EndsWithTheExitStatusOfTheLastProgram) {
+    const struct {
+        const char* meaning;
+        std::deque<std::optional<std::string>> written;  // by each program run
+        std::deque<int> statuses;                        // of each program run
+        int exit_status;
+    } cases[] = {
+        {"the end of the system", {CLOSING_BATCH}, {0}, 0},
+        {"a fatal start-up of the dispatcher", {{}}, {1}, 1},
+        {"a return trip, then a fatal start-up", {"VX-MENU\r\n", {}}, {0, 1}, 1},
+        {"a failed program before the end of the system", {"VX-STR\r\nVX-MENU\r\n", {}, CLOSING_BATCH}, {0, 3, 0}, 0},
+        {"a program that a signal ended", {"VX-STR\r\n", {}}, {0, 130}, 130},
+        {"a program that could not be started", {"VX-STR\r\n", {}}, {0, vx::PROGRAM_NOT_STARTED},
+         vx::PROGRAM_NOT_STARTED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.meaning);
+        FakeHost f;
+        f.written_by_program = c.written;
+        f.exit_statuses = c.statuses;
+        const vx::SessionEnd end = vx::run_session(f.host(), {});
+        EXPECT_EQ(end.exit_status, c.exit_status);
+        EXPECT_EQ(end.programs, static_cast<int>(c.statuses.size()));
+    }
 }
 
 TEST(LauncherSession, ABatchFileThatCannotBeRemovedIsNeverRunTwice) {
@@ -182,7 +214,7 @@ TEST(LauncherSession, ABatchFileThatCannotBeRemovedIsNeverRunTwice) {
     f.batch = std::nullopt;
     // The first program runs (there is nothing to remove); its batch file
     // then stays, so the launcher cannot tell a new one from it: it stops.
-    EXPECT_EQ(vx::run_session(f.host(), {}), 1);
+    EXPECT_EQ(vx::run_session(f.host(), {}).programs, 1);
     EXPECT_EQ(f.runs, (std::vector<std::string>{"VX-MENU"}));
     EXPECT_EQ(f.shown, (std::vector<std::string>{vx::BATCH_NOT_REMOVED}));
 }
@@ -265,10 +297,14 @@ TEST(LauncherProgram, AnOldBatchFileIsNotRunAfterAFatalStart) {
     ASSERT_TRUE(vx::test::install(dir));
     const auto closed = run_launcher(dir, "ALT-0");
     EXPECT_EQ(closed.out, CLOSING_REMARK + "\n");
+    EXPECT_EQ(closed.exit_status, 0);
     ASSERT_TRUE(fs::exists(dir / "CONTINUE.BAT"));
     fs::rename(dir / "VX-ENV.CON", dir / "VX-ENV.OLD");
     const auto fatal = run_launcher(dir, "");
     EXPECT_EQ(fatal.out, "               ..VORTALINEs  VX-ENV.CON  ..not FOUND!!\n");
+    // A batch caller sees that the system did not start: the dispatcher's
+    // status is the launcher's.
+    EXPECT_EQ(fatal.exit_status, 1);
 }
 
 // EDIT lines start the planner's editor on a file of the installation: the

@@ -308,6 +308,7 @@ struct SessionCase {
     const char* meaning;
     const char* fault;  // VX_FAULT
     const char* err;    // found in standard error; "" nothing there
+    int exit_status;    // of the launcher: that of the program that ended the session
 };
 
 // The whole session through the launcher (plan 1, scenario 2, then the end
@@ -315,11 +316,11 @@ struct SessionCase {
 // optimizer ends that program with its message, and the session with it.
 TEST_F(DamagedInputs, TheSessionProgramsEndInTheirMessages) {
     const SessionCase cases[] = {
-        {"no fault", "", ""},
-        {"the session program cannot open the plan database", "VX-STR/open:1:53:P0001.DBS", ""},
-        {"the session program cannot read the plan database", "VX-STR/read:1:57:P0001.DBS", ""},
-        {"disk full in the session program", "VX-STR/write:1+:61", "VX-STR: run-time error 61"},
-        {"disk full in the program after the optimizer", "VX-PS4/write:1+:61", "VX-PS4: run-time error 61"},
+        {"no fault", "", "", 0},
+        {"the session program cannot open the plan database", "VX-STR/open:1:53:P0001.DBS", "", 0},
+        {"the session program cannot read the plan database", "VX-STR/read:1:57:P0001.DBS", "", 0},
+        {"disk full in the session program", "VX-STR/write:1+:61", "VX-STR: run-time error 61", 1},
+        {"disk full in the program after the optimizer", "VX-PS4/write:1+:61", "VX-PS4: run-time error 61", 1},
     };
     for (const SessionCase& c : cases) {
         SCOPED_TRACE(c.meaning);
@@ -327,7 +328,7 @@ TEST_F(DamagedInputs, TheSessionProgramsEndInTheirMessages) {
         const std::vector<std::string> before = master_files(dir);
         const test::ChildResult r = run_program(dir, (dir / "vortaline").string(), c.fault, "ALT-1 ALT-2");
         EXPECT_FALSE(r.timed_out);
-        EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
+        EXPECT_EQ(r.exit_status, c.exit_status) << r.out << r.err;
         expect_standard_error(r, c.err);
         EXPECT_TRUE(master_files(dir) == before) << "the master plan files changed";
     }

@@ -1,5 +1,6 @@
-// Ctrl-C typed in a real terminal (a tmux pane): in the plan menu it ends the
-// session as Alt-0 does, the launcher going on to its end; in a program that
+// Ctrl-C typed in a real terminal (a tmux pane): in the plan menu, the
+// session and the utility menu it ends the system as the plan menu's Alt-0
+// does, the launcher going on to its end; in a program that
 // waits for a key without taking interrupts it ends that program cleanly.
 // Either way the terminal's modes are given back as they were.
 #include <gtest/gtest.h>
@@ -69,14 +70,52 @@ TEST_F(InterruptsInTerminal, CtrlCUnderTheServicesIsTheAbortAndTheBoxWaitsForAKe
     ASSERT_NE(all.find("Hit any KEY to resume!!"), std::string::npos) << all;
     pane_.keys("Enter");
     // Back in the session program, which shows the abort; a Ctrl-C in its
-    // key wait ends it (it does not take interrupts itself).
+    // key wait ends the system as Alt-0 in the plan menu would.
     r = pane_.wait_for("..SCENARIO select:");  // the prompt comes after the text
     all = TerminalPane::joined(r);
     ASSERT_NE(all.find("the run was aborted"), std::string::npos) << all;
     pane_.keys("C-c");
     r = pane_.wait_for("<ended");
     all = TerminalPane::joined(r);
-    EXPECT_NE(all.find("<ended 130 modes same>"), std::string::npos) << all;
+    EXPECT_NE(all.find("<ended 0 modes same>"), std::string::npos) << all;
+    EXPECT_NE(all.find("(V O R T A L I N E)   OPTIMIZED PLANNING ANALYSIS"), std::string::npos) << all;
+}
+
+// In the session (VX-STR) and in the utility menu (VX-UTL) Ctrl-C ends the
+// system as the plan menu's Alt-0 does: the closing CONTINUE.BAT, the closing
+// line on row 24 under the program's screen, the terminal's modes given back,
+// and the launcher's end with status 0.
+TEST_F(InterruptsInTerminal, CtrlCInTheSessionOrTheUtilityMenuEndsTheSystemAsAltZero) {
+    const struct {
+        const char* meaning;
+        const char* args;   // of the launcher
+        const char* keys;   // from the plan menu into the program, empty for none
+        const char* shown;  // the program's prompt, when it waits for a key
+    } cases[] = {
+        {"the session", "", "M-1", "..SCENARIO select:"},
+        {"the utility menu", " /0", "", "..UTILITY select:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.meaning);
+        pane_.stop();
+        fs::remove(dir() / "CONTINUE.BAT");
+        start(shell_quoted((dir() / "vortaline").string()) + c.args);
+        if (*c.keys != 0) {
+            pane_.wait_for("..PLAN select:");
+            pane_.keys(c.keys);
+        }
+        auto r = pane_.wait_for(c.shown);
+        ASSERT_NE(TerminalPane::joined(r).find(c.shown), std::string::npos) << TerminalPane::joined(r);
+        pane_.keys("C-c");
+        r = pane_.wait_for("<ended");
+        const std::string all = TerminalPane::joined(r);
+        EXPECT_NE(all.find("<ended 0 modes same>"), std::string::npos) << all;
+        // The closing line on row 24 (the shell's own line starts over it).
+        EXPECT_NE(r[23].find("(V O R T A L I N E)   OPTIMIZED PLANNING ANALYSIS"), std::string::npos) << all;
+        EXPECT_EQ(all.find("interrupted"), std::string::npos) << all;
+        EXPECT_EQ(read_file(dir() / "CONTINUE.BAT"),
+                  "echo on\r\nrem          ..............B A C K   T O   D O S ..............\r\n");
+    }
 }
 
 }  // namespace

@@ -398,3 +398,47 @@ TEST_F(SessionEndToEnd, AnMpsPlanIsShownByItsOwnNamesAndANativePlanAfterItByItsO
 }
 
 }  // namespace
+
+namespace {
+
+// vx export without --plan takes the plan the generator worked on last in the
+// installation, whichever plan and scenario that was; --plan alone takes
+// that plan at its newest scenario.
+TEST_F(SessionEndToEnd, ExportWithoutAPlanTakesThePlanTheGeneratorWorkedOnLast) {
+    const struct {
+        const char* keys;  // the session run before the export
+        std::vector<std::string> options;
+        const char* plan;  // the plan exported, as its NAME line gives it
+    } steps[] = {
+        {"ALT-2 ALT-1", {}, "P0002-01"},               // an MPS plan of a session
+        {"ALT-1 ALT-1", {}, "P0001-01"},               // a master plan in the system's own terms
+        {"ALT-1 ALT-2", {}, "P0001-02"},               // a scenario: its files on the home drive
+        {"ALT-1 ALT-3", {"--plan", "2"}, "P0002-01"},  // the plan named: its newest scenario
+        {nullptr, {"--plan", "1"}, "P0001-03"},
+        {nullptr, {"--plan", "1", "--scenario", "2"}, "P0001-02"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.plan);
+        if (step.keys != nullptr) {
+            ASSERT_EQ(run("VX-MENU", step.keys).exit_status, 0);
+        }
+        const fs::path file = tmp_.path() / "plan.mps";
+        vx::test::Child tool;
+        tool.program = vx::test::bin_path("vx");
+        tool.args = {"export", "--home", dir().string(), file.string()};
+        tool.args.insert(tool.args.end(), step.options.begin(), step.options.end());
+        const auto exported = vx::test::run_child(tool);
+        ASSERT_EQ(exported.exit_status, 0) << exported.err;
+        const std::string mps = read_file(file);
+        EXPECT_EQ(mps.rfind("NAME", 0), 0u) << mps;
+        EXPECT_NE(mps.substr(0, mps.find('\n')).find(step.plan), std::string::npos) << mps.substr(0, 80);
+    }
+    // The default is said in the help.
+    vx::test::Child help;
+    help.program = vx::test::bin_path("vx");
+    help.args = {"export", "--help"};
+    const auto said = vx::test::run_child(help);
+    EXPECT_NE((said.out + said.err).find("the generator worked on last"), std::string::npos) << said.out << said.err;
+}
+
+}  // namespace

@@ -29,6 +29,9 @@ bool shows(const std::vector<std::string>& rows, const std::string& text) {
     return false;
 }
 
+// Row 1 of the session of plan 1: the title alone, at its column.
+const std::string SESSION_ROW_1 = std::string(15, ' ') + "VORTALINE    Application SESSION   P L A N  1";
+
 class SessionInTerminal : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -108,12 +111,17 @@ TEST_F(SessionInTerminal, APlannerGoesThroughTheWholeWorkflow) {
     pane_.keys("Enter");
     rows = wait_for_all({"scenario 3: the run was aborted (F9 shows its message)", "..SCENARIO select:"});
     ASSERT_TRUE(shows(rows, "scenario 3: the run was aborted")) << TerminalPane::joined(rows);
+    // Row 1 is the session's title again, whole: nothing of the optimizer's
+    // message of the run before stays beside it.
+    EXPECT_EQ(rows[0].find("O K A Y"), std::string::npos) << TerminalPane::joined(rows);
+    EXPECT_EQ(rows[0].find(SESSION_ROW_1), 0u) << TerminalPane::joined(rows);
 
     // Alt-E: the editor (the script) changes scenario 3's file; the session
     // comes back through the return trip with the file checked.
     pane_.keys("M-e");
     rows = wait_for_all({"scenario 3: P0001-03.DTA edited: 2 data records read well", "..SCENARIO select:"});
     ASSERT_TRUE(shows(rows, "P0001-03.DTA edited: 2 data records read well")) << TerminalPane::joined(rows);
+    EXPECT_EQ(rows[0].find(SESSION_ROW_1), 0u) << TerminalPane::joined(rows);
     EXPECT_NE(read_file(dir() / "C" / "VXDATA" / "P0001-03.DTA").find("1,4,5,4,0,120 ; more regular hours"),
               std::string::npos);
 
@@ -130,6 +138,30 @@ TEST_F(SessionInTerminal, APlannerGoesThroughTheWholeWorkflow) {
     EXPECT_TRUE(shows(rows, "DONE WITH  (V O R T A L I N E)   OPTIMIZED PLANNING ANALYSIS"))
         << TerminalPane::joined(rows);
     EXPECT_TRUE(shows(rows, "<ended 0>")) << TerminalPane::joined(rows);
+}
+
+// The utility menu after a session that ended with the closing line: its
+// screen 1 has its own title and no closing line left on row 24.
+TEST_F(SessionInTerminal, TheUtilityMenuAfterTheEndOfASessionDrawsItsOwnRows) {
+    wait_for_all({"PROFIT OPTIMIZATION SYSTEM"});
+    pane_.keys("Enter");
+    wait_for_all({"..PLAN select:"});
+    pane_.keys("M-0");
+    auto rows = wait_for_all({"DONE WITH  (V O R T A L I N E)   OPTIMIZED PLANNING ANALYSIS", "<ended 0>"});
+    ASSERT_TRUE(shows(rows, "<ended 0>")) << TerminalPane::joined(rows);
+    pane_.stop();
+    TerminalPane utility;
+    utility.start("cd " + shell_quoted(dir().string()) + " && VX_DISPLAY=terminal TERM=xterm-256color " +
+                  "env -u VX_KEYS -u VX_HANDOFF ./vortaline /0; echo \"<ended $?>\"; sleep 60");
+    utility.wait_for("PROFIT OPTIMIZATION SYSTEM");
+    utility.keys("Enter");
+    rows = utility.wait_until([](const std::vector<std::string>& now) {
+        return shows(now, "UTILITY OPERATIONS") && shows(now, "..UTILITY select:");
+    });
+    ASSERT_TRUE(shows(rows, "..UTILITY select:")) << TerminalPane::joined(rows);
+    EXPECT_EQ(rows[0].find(std::string(15, ' ') + "VORTALINE    UTILITY  Operations   M E N U"), 0u)
+        << TerminalPane::joined(rows);
+    EXPECT_EQ(rows[23].find_first_not_of(' '), std::string::npos) << TerminalPane::joined(rows);
 }
 
 }  // namespace
