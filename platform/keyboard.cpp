@@ -121,6 +121,13 @@ bool decode_pending(Key& key, bool paused) {
 bool terminal_key(Key& key, int timeout_ms) {
     KeyboardState& s = kb();
     console_hold_terminal();
+    // While the notice about the window size is up, the keys stay in the
+    // terminal: they are read once the screen is drawn again, and none acts
+    // on a screen that nobody sees.
+    if (terminal_notice_up()) {
+        terminal_pause(timeout_ms);
+        return false;
+    }
     for (;;) {
         // Bytes that have waited out the pause are complete as they stand: a
         // byte read now came after the pause and belongs to a key of its own

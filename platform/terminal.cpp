@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -189,14 +190,69 @@ void window_size(int& rows, int& columns) {
     }
 }
 
+// The words of `text` in lines of at most `columns` characters; a word
+// longer than a line is cut into pieces.
+std::vector<std::string> wrapped(const std::string& text, size_t columns) {
+    std::vector<std::string> lines;
+    std::string line;
+    size_t at = 0;
+    while (at < text.size()) {
+        while (at < text.size() && text[at] == ' ') ++at;
+        const size_t end = std::min(text.find(' ', at), text.size());
+        std::string word = text.substr(at, end - at);
+        at = end;
+        while (!word.empty()) {
+            const size_t room = line.empty() ? columns : (line.size() + 1 < columns ? columns - line.size() - 1 : 0);
+            if (word.size() <= room) {
+                line += (line.empty() ? "" : " ") + word;
+                word.clear();
+            } else if (!line.empty()) {
+                lines.push_back(line);
+                line.clear();
+            } else {
+                lines.push_back(word.substr(0, columns));
+                word.erase(0, columns);
+            }
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
 void show_too_small_notice(int rows, int columns) {
-    std::string text = "VORTALINE needs a window of 80 x 25; this one is " + std::to_string(columns) + " x " +
-                       std::to_string(rows) + ". Please enlarge it.";
-    if (static_cast<int>(text.size()) > columns) text.resize(static_cast<size_t>(columns));
-    send("\x1b[0m\x1b[?25l\x1b[H\x1b[2J" + text);
+    std::string out = "\x1b[0m\x1b[?25l\x1b[H\x1b[2J";
+    const std::vector<std::string> lines = terminal_notice_lines(rows, columns);
+    for (size_t i = 0; i < lines.size(); ++i) out += "\x1b[" + std::to_string(i + 1) + ";1H" + lines[i];
+    send(out);
 }
 
 }  // namespace
+
+std::vector<std::string> terminal_notice_lines(int rows, int columns) {
+    if (rows < 1 || columns < 1) return {};
+    const size_t width = static_cast<size_t>(columns);
+    const std::string size = std::to_string(columns) + " x " + std::to_string(rows);
+    // The whole notice, then shorter ones, the first that fits.
+    const std::string texts[] = {
+        "VORTALINE needs a window of 80 x 25; this one is " + size + ". Please enlarge it.",
+        "VORTALINE needs 80 x 25, this is " + size + ": please enlarge it.",
+        "VORTALINE: enlarge to 80 x 25",
+    };
+    std::vector<std::string> lines;
+    for (const std::string& text : texts) {
+        lines = wrapped(text, width);
+        if (lines.size() <= static_cast<size_t>(rows)) return lines;
+    }
+    lines.resize(static_cast<size_t>(rows));
+    return lines;
+}
+
+bool terminal_notice_up() { return t.open && t.too_small; }
+
+void terminal_pause(int timeout_ms) {
+    // No descriptor: only the time, or a signal (a resize), ends the wait.
+    ::poll(nullptr, 0, timeout_ms);
+}
 
 void terminal_open() {
     if (t.open) return;

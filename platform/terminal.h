@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/console.h"
 
@@ -30,6 +31,16 @@ std::string terminal_render(const CellGrid& cells, const CellGrid* drawn, uint8_
                             int window_columns);
 // The select-graphic-rendition sequence of an attribute byte.
 std::string terminal_attribute_sequence(uint8_t attr);
+
+// The notice shown instead of the cells while the window is smaller than
+// 80 x 25: its lines, each at most `columns` wide and at most `rows` of them
+// (the words wrapped; a shorter text when the long one does not fit).
+std::vector<std::string> terminal_notice_lines(int rows, int columns);
+// True while that notice is up: the keys wait in the terminal, unread, until
+// the cells are drawn again, so that none acts on a screen nobody sees.
+bool terminal_notice_up();
+// Waits about `timeout_ms` without reading anything; a resize ends it early.
+void terminal_pause(int timeout_ms);
 
 // Raw input and the signal handlers; safe to call again.
 void terminal_open();

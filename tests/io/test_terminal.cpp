@@ -12,6 +12,7 @@
 #include <functional>
 #include <thread>
 
+#include "platform/terminal.h"
 #include "tests/support/child.h"
 #include "tests/support/files.h"
 #include "tests/support/install.h"
@@ -247,19 +248,74 @@ TEST_F(TerminalPane, AfterAStopTheProgramDrawsItsWholeScreenAgain) {
     EXPECT_EQ(file("after"), file("before"));
 }
 
-TEST_F(TerminalPane, ASmallWindowGetsANoticeAndTheBoxComesBackWhenItGrows) {
-    Pane pane(dir.path(), shell_command(), 60, 20);
-    ASSERT_TRUE(pane.started());
-    const std::u32string notice = U"VORTALINE needs a window of 80 x 25; this one is 60 x 20.";
-    ASSERT_TRUE(Pane::wait_for([&] { return Pane::text(pane.rows(), 1, 1, notice.size()) == notice; }))
-        << "no notice about the size";
-    EXPECT_FALSE(box_drawn(pane.rows()));
-    pane.tmux({"resize-window", "-t", "t", "-x", "80", "-y", "25"});
-    ASSERT_TRUE(Pane::wait_for([&] { return box_drawn(pane.rows()); })) << "no redraw after the resize";
-    expect_box(pane.rows());
-    pane.keys({"M-0"});
-    ASSERT_TRUE(Pane::wait_for([&] { return has("status"); }));
-    EXPECT_EQ(file("status"), "0\n");
+// A window smaller than 80 x 25 gets a notice, whole in its width; the keys
+// typed meanwhile wait (the Alt-0 among them would end the program unseen)
+// and act, in their order, once the window is large enough and the box is
+// drawn again.
+TEST_F(TerminalPane, ASmallWindowGetsANoticeAndTheKeysWaitUntilTheBoxComesBack) {
+    const struct {
+        int columns, rows;
+        std::vector<std::u32string> notice;  // its rows from row 1
+    } cases[] = {
+        {60, 20, {U"VORTALINE needs a window of 80 x 25; this one is 60 x 20.", U"Please enlarge it."}},
+        {70, 22, {U"VORTALINE needs a window of 80 x 25; this one is 70 x 22. Please", U"enlarge it."}},
+        {20, 10, {U"VORTALINE needs a", U"window of 80 x 25;", U"this one is 20 x 10.", U"Please enlarge it."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.columns) + " x " + std::to_string(c.rows));
+        fs::remove(dir.path() / "status");
+        fs::remove(dir.path() / "keys");
+        Pane pane(dir.path(), shell_command(), c.columns, c.rows);
+        ASSERT_TRUE(pane.started());
+        const auto notice_shown = [&] {
+            const auto rows = pane.rows();
+            for (size_t i = 0; i < c.notice.size(); ++i) {
+                if (Pane::text(rows, static_cast<int>(i) + 1, 1, static_cast<size_t>(c.columns)) !=
+                    c.notice[i] + std::u32string(static_cast<size_t>(c.columns) - c.notice[i].size(), U' '))
+                    return false;
+            }
+            return true;
+        };
+        ASSERT_TRUE(Pane::wait_for(notice_shown)) << pane.tmux({"capture-pane", "-p", "-t", "t"}).out;
+        EXPECT_FALSE(box_drawn(pane.rows()));
+        pane.keys({"F1", "x", "M-0"});
+        pane.tmux({"resize-window", "-t", "t", "-x", "80", "-y", "25"});
+        ASSERT_TRUE(Pane::wait_for([&] { return has("status"); })) << "the program did not end";
+        // The box was drawn before the keys were taken, and stays.
+        EXPECT_TRUE(box_drawn(pane.rows())) << pane.tmux({"capture-pane", "-p", "-t", "t"}).out;
+        EXPECT_EQ(file("keys"), "59 0\n45 120\n129 0\n");
+        EXPECT_EQ(file("status"), "0\n");
+    }
+}
+
+// The notice fits every window down to 20 columns: the whole text while it
+// fits, a shorter one, then what the rows hold.
+TEST(TerminalNotice, FitsTheWindowInWidthAndRows) {
+    const struct {
+        int rows, columns;
+        const char* text;  // the lines joined by blanks
+    } cases[] = {
+        {24, 79, "VORTALINE needs a window of 80 x 25; this one is 79 x 24. Please enlarge it."},
+        {20, 60, "VORTALINE needs a window of 80 x 25; this one is 60 x 20. Please enlarge it."},
+        {22, 70, "VORTALINE needs a window of 80 x 25; this one is 70 x 22. Please enlarge it."},
+        {4, 20, "VORTALINE needs a window of 80 x 25; this one is 20 x 4. Please enlarge it."},
+        {3, 20, "VORTALINE needs 80 x 25, this is 20 x 3: please enlarge it."},
+        {2, 20, "VORTALINE: enlarge to 80 x 25"},
+        {1, 20, "VORTALINE: enlarge"},
+        {1, 5, "VORTA"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.columns) + " x " + std::to_string(c.rows));
+        const std::vector<std::string> lines = terminal_notice_lines(c.rows, c.columns);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_LE(lines.size(), static_cast<size_t>(c.rows));
+        std::string joined;
+        for (const std::string& l : lines) {
+            EXPECT_LE(l.size(), static_cast<size_t>(c.columns)) << l;
+            joined += (joined.empty() ? "" : " ") + l;
+        }
+        EXPECT_EQ(joined, c.text);
+    }
 }
 
 TEST_F(TerminalPane, AHandOffGivesTheTerminalBackAndTheNextProgramReadsTheKeysLeft) {
