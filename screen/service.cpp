@@ -166,6 +166,10 @@ std::string request_text() {
 }
 
 std::string read_shown_file(const std::string& name) {
+    // A name of blanks (or NULs) names no file: it shows as an empty one
+    // without the failed lookup (a screen defined with no file is the usual
+    // case, and raising the error costs far more than the check).
+    if (name.find_first_not_of(std::string_view(" \0", 2)) == std::string::npos) return {};
     try {
         return read_whole_file(name);
     } catch (const RuntimeError&) {
