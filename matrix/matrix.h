@@ -41,7 +41,7 @@ void matrix_close();
 
 // value := element (row, col); 0 when absent, at or below the zero threshold, or
 // out of range.
-void matrix_get(const int16_t& row, const int16_t& col, double& value);
+inline void matrix_get(const int16_t& row, const int16_t& col, double& value);
 
 // element (row, col) := value. A zero value (magnitude below 2^-126) stores 0
 // into a stored element and creates no entry.
@@ -54,7 +54,7 @@ void matrix_negate(const int16_t& row, const int16_t& col, double& value);
 // next one's column and value := its value, or col := -1 and value := 0 at the
 // end. Pass -1 to start and then the column received; the walk goes on while
 // the row is the same and col is -1 or more.
-void matrix_next(const int16_t& row, int16_t& col, double& value);
+inline void matrix_next(const int16_t& row, int16_t& col, double& value);
 
 // element := element - value.
 void matrix_subtract(const int16_t& row, const int16_t& col, const double& value);
@@ -83,3 +83,7 @@ bool matrix_overflowed();
 int matrix_entry_count();
 
 }  // namespace vx
+
+// matrix_get and matrix_next, the reads of the simplex method's inner loops,
+// are defined inline in the callers.
+#include "matrix/store_lookups.h"

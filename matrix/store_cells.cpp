@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "matrix/matrix.h"
 #include "matrix/store_state.h"
 
 namespace vx::matrix_store {

@@ -2,6 +2,7 @@
 // (note 5 of store_state.h; the layout is in matrix_file.h).
 #include <bit>
 
+#include "matrix/matrix.h"
 #include "matrix/store_state.h"
 #include "platform/errors.h"
 

@@ -1,10 +1,10 @@
-// The routines of the matrix store: open and close, element access, the row
-// walk and the two row operations of the simplex method.
-#include <algorithm>
+// The routines of the matrix store: open and close, and the element
+// changes (the reads are inline in store_lookups.h, the row operations in
+// store_row_operations.cpp).
 #include <array>
-#include <bit>
 #include <cmath>
 
+#include "matrix/matrix.h"
 #include "matrix/store_state.h"
 #include "platform/errors.h"
 #include "platform/sector.h"
@@ -116,14 +116,6 @@ void matrix_close() {
     allocate_store(s, 0, 0);
 }
 
-void matrix_get(const int16_t& row, const int16_t& col, double& value) {
-    Store& s = the_store();
-    end_walk(s);
-    value = 0.0;
-    if (!row_in_range(s, row) || !column_in_range(s, col)) return;
-    if (const uint64_t* cell = stored_cell(s, row, col)) value = give_out(s, *cell);
-}
-
 void matrix_put(const int16_t& row, const int16_t& col, const double& value) {
     Store& s = the_store();
     end_walk(s);
@@ -144,44 +136,6 @@ void matrix_negate(const int16_t& row, const int16_t& col, double& value) {
     if (cell == nullptr) return;
     *cell ^= s.sign_mask;
     value = give_out(s, *cell);
-}
-
-void matrix_next(const int16_t& row, int16_t& col, double& value) {
-    Store& s = the_store();
-    if (!(s.walk_active && row == s.walk_row && col >= -1)) {
-        // a fresh walk of the row
-        end_walk(s);
-        if (!row_in_range(s, row)) {
-            col = -1;
-            value = 0.0;
-            return;
-        }
-        s.walk_active = true;
-        s.walk_row = row;
-        s.walk_column = 0;
-    }
-    // the next entry from the walk's column on; stored zeros and tiny values
-    // are stepped over
-    while (s.walk_column < s.columns) {
-        const int b = s.walk_column >> BLOCK_SHIFT;
-        const uint16_t id = directory_word(s, s.walk_row, b);
-        const uint64_t lanes = id == 0 ? 0 : s.flags[id - 1] & (~uint64_t{0} << (s.walk_column & (BLOCK_COLUMNS - 1)));
-        if (lanes == 0) {
-            s.walk_column = (b + 1) * BLOCK_COLUMNS;
-            continue;
-        }
-        const int lane = std::countr_zero(lanes);
-        const int c = b * BLOCK_COLUMNS + lane;
-        s.walk_column = c + 1;
-        const uint64_t v = block_values(s, id - 1)[lane];
-        if (at_or_below_threshold(s, v)) continue;
-        col = static_cast<int16_t>(c);
-        value = give_out(s, v);
-        return;
-    }
-    end_walk(s);
-    col = -1;
-    value = 0.0;
 }
 
 void matrix_subtract(const int16_t& row, const int16_t& col, const double& value) {

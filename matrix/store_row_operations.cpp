@@ -5,9 +5,10 @@
 #include <bit>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
+#include "matrix/matrix.h"
 #include "matrix/store_state.h"
 
 namespace vx {
@@ -71,7 +72,7 @@ bool update_fits(Store& s, int target, int source, int first, int last, double f
     return s.entries + added <= MATRIX_ENTRY_LIMIT;
 }
 
-// A row update of one whole block in IEEE mode takes all 64 lanes at once
+// A row update of one whole block in IEEE mode takes all 64 lanes in one pass
 // when the source block holds at least this many entries in it, else only the
 // lanes of the source's entries.
 constexpr int LANE_PASS_ENTRIES = 8;
@@ -96,8 +97,10 @@ void update_lanes(uint64_t* target, const uint64_t* source, int lanes, double f,
         const __m128d t = _mm_castsi128_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(target + i)));
         const __m128d w = _mm_mul_pd(v, factor);
         const __m128d sum = _mm_add_pd(t, _mm_xor_pd(w, sign));
-        const __m128d has_term =
-            _mm_and_pd(_mm_cmpnle_pd(_mm_andnot_pd(sign, v), limit), _mm_cmpnle_pd(_mm_andnot_pd(sign, w), limit));
+        // both magnitudes above the threshold: the smaller of the two is (a
+        // NaN product comes only from a NaN v, and the minimum of two NaNs
+        // is a NaN, "not at or below" as the magnitude bits compare)
+        const __m128d has_term = _mm_cmpnle_pd(_mm_min_pd(_mm_andnot_pd(sign, v), _mm_andnot_pd(sign, w)), limit);
         const __m128d kept = _mm_and_pd(_mm_cmpnle_pd(_mm_andnot_pd(sign, sum), limit), has_term);
         const __m128d out = _mm_or_pd(_mm_and_pd(sum, kept), _mm_andnot_pd(has_term, t));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i), _mm_castpd_si128(out));
@@ -107,9 +110,36 @@ void update_lanes(uint64_t* target, const uint64_t* source, int lanes, double f,
         pair(i + 2);
     }
 }
+
+// The same steps four lanes at a time in the AVX registers, on a processor
+// that has them (looked up when the program runs: the build assumes only
+// SSE2). The same IEEE operations lane by lane, so the same value bits.
+__attribute__((target("avx"))) void update_lanes_avx(uint64_t* target, const uint64_t* source, int lanes, double f,
+                                                     double threshold) {
+    const __m256d sign = _mm256_castsi256_pd(_mm256_set1_epi64x(static_cast<int64_t>(IEEE_SIGN_BIT)));
+    const __m256d factor = _mm256_set1_pd(f);
+    const __m256d limit = _mm256_set1_pd(threshold);
+    for (int i = 0; i < lanes; i += 4) {
+        const __m256d v = _mm256_loadu_pd(reinterpret_cast<const double*>(source + i));
+        const __m256d t = _mm256_loadu_pd(reinterpret_cast<const double*>(target + i));
+        const __m256d w = _mm256_mul_pd(v, factor);
+        const __m256d sum = _mm256_add_pd(t, _mm256_xor_pd(w, sign));
+        const __m256d has_term =
+            _mm256_cmp_pd(_mm256_min_pd(_mm256_andnot_pd(sign, v), _mm256_andnot_pd(sign, w)), limit, _CMP_NLE_US);
+        const __m256d kept = _mm256_and_pd(_mm256_cmp_pd(_mm256_andnot_pd(sign, sum), limit, _CMP_NLE_US), has_term);
+        const __m256d out = _mm256_or_pd(_mm256_and_pd(sum, kept), _mm256_andnot_pd(has_term, t));
+        _mm256_storeu_pd(reinterpret_cast<double*>(target + i), out);
+    }
+}
+
+// The whole-block update of this processor.
+using LanePass = void (*)(uint64_t*, const uint64_t*, int, double, double);
+const LanePass lane_pass_of_processor = __builtin_cpu_supports("avx") ? update_lanes_avx : update_lanes;
+
 constexpr bool HAS_LANE_PASS = true;
 #else
 void update_lanes(uint64_t*, const uint64_t*, int, double, double) {}
+const auto lane_pass_of_processor = update_lanes;
 constexpr bool HAS_LANE_PASS = false;  // the entry by entry pass gives the same
 #endif
 
@@ -151,7 +181,7 @@ void matrix_update_row(const int16_t& target_row, const int16_t& source_row, con
             uint64_t* tv = block_values(s, tid - 1);
             // the lanes up to the last column, four at a time (the rest hold 0)
             const int used = std::min(BLOCK_COLUMNS, (s.columns - b * BLOCK_COLUMNS + 3) & ~3);
-            update_lanes(tv, sv, used, f, threshold);
+            lane_pass_of_processor(tv, sv, used, f, threshold);
             // the lanes that gained a term are new entries
             for (uint64_t l = fresh; l != 0; l &= l - 1) {
                 const int lane = std::countr_zero(l);

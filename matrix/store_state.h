@@ -56,7 +56,6 @@
 #include <string>
 #include <vector>
 
-#include "matrix/matrix.h"
 #include "matrix/matrix_file.h"
 #include "matrix/value_codec.h"
 #include "platform/files.h"
