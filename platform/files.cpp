@@ -37,6 +37,12 @@ std::set<HostFile*>& registry() {
 constexpr size_t GATHER_LIMIT = 64 * 1024;
 // How far before its first write a window of gathered bytes reaches.
 constexpr uint64_t GATHER_BEHIND = 4 * 1024;
+// A read window holds this many bytes of the file; a read of more than half of
+// it goes to the file at once.
+constexpr size_t AHEAD_LIMIT = 16 * 1024;
+// Number of objects that hold a valid read window (none: a write need not
+// look for windows to drop).
+size_t windows_held = 0;
 
 }  // namespace
 
@@ -52,8 +58,11 @@ HostFile::~HostFile() {
 HostFile::HostFile(HostFile&& other) noexcept
     : fd_(other.fd_), name_(std::move(other.name_)), pending_(std::move(other.pending_)),
       written_(std::move(other.written_)), pending_offset_(other.pending_offset_), gather_(other.gather_), device_(other.device_),
-      inode_(other.inode_) {
+      inode_(other.inode_), read_ahead_(other.read_ahead_), ahead_valid_(other.ahead_valid_),
+      ahead_to_end_(other.ahead_to_end_), ahead_offset_(other.ahead_offset_), ahead_(std::move(other.ahead_)) {
     other.pending_.clear();
+    other.ahead_valid_ = false;
+    other.ahead_.clear();
     other.fd_ = -1;
     registry().erase(&other);
     if (fd_ >= 0) registry().insert(this);
@@ -74,7 +83,14 @@ HostFile& HostFile::operator=(HostFile&& other) noexcept {
         gather_ = other.gather_;
         device_ = other.device_;
         inode_ = other.inode_;
+        read_ahead_ = other.read_ahead_;
+        ahead_valid_ = other.ahead_valid_;
+        ahead_to_end_ = other.ahead_to_end_;
+        ahead_offset_ = other.ahead_offset_;
+        ahead_ = std::move(other.ahead_);
         other.pending_.clear();
+        other.ahead_valid_ = false;
+        other.ahead_.clear();
         other.fd_ = -1;
         registry().erase(&other);
         if (fd_ >= 0) registry().insert(this);
@@ -83,6 +99,8 @@ HostFile& HostFile::operator=(HostFile&& other) noexcept {
 }
 
 void HostFile::close() {
+    drop_window();
+    read_ahead_ = false;
     if (fd_ >= 0) {
         try {
             flush();
@@ -162,12 +180,19 @@ void HostFile::open_file(std::string_view dos_name, Mode mode) {
     device_ = static_cast<uint64_t>(st.st_dev);
     inode_ = static_cast<uint64_t>(st.st_ino);
     name_ = std::string(dos_name);
+    // An open that empties the file leaves nothing the others read ahead.
+    if (mode == Mode::create_truncate) drop_same_file_windows();
     registry().insert(this);
 }
 
 size_t HostFile::read_at(uint64_t offset, std::span<uint8_t> out) const {
     if (!out.empty()) check_file_fault(FileOperation::read, name_);
     flush_same_file();  // another object of the same file may hold its bytes
+    if (read_ahead_ && !out.empty() && out.size() <= AHEAD_LIMIT / 2) return read_from_window(offset, out);
+    return read_through(offset, out);
+}
+
+size_t HostFile::read_through(uint64_t offset, std::span<uint8_t> out) const {
     size_t done = 0;
     while (done < out.size()) {
         const ssize_t n = ::pread(fd(), out.data() + done, out.size() - done,
@@ -182,10 +207,43 @@ size_t HostFile::read_at(uint64_t offset, std::span<uint8_t> out) const {
     return done;
 }
 
+size_t HostFile::read_from_window(uint64_t offset, std::span<uint8_t> out) const {
+    const bool inside = ahead_valid_ && offset >= ahead_offset_ &&
+                        (ahead_to_end_ || offset - ahead_offset_ + out.size() <= ahead_.size());
+    if (!inside) {
+        drop_window();
+        ahead_.resize(AHEAD_LIMIT);
+        ahead_.resize(read_through(offset, ahead_));
+        ahead_offset_ = offset;
+        ahead_to_end_ = ahead_.size() < AHEAD_LIMIT;
+        ahead_valid_ = true;
+        ++windows_held;
+    }
+    const uint64_t at = offset - ahead_offset_;
+    if (at >= ahead_.size()) return 0;
+    const size_t n = std::min(out.size(), static_cast<size_t>(ahead_.size() - at));
+    std::copy_n(ahead_.begin() + static_cast<std::ptrdiff_t>(at), n, out.begin());
+    return n;
+}
+
+void HostFile::drop_window() const {
+    if (!ahead_valid_) return;
+    ahead_valid_ = false;
+    --windows_held;
+}
+
+void HostFile::drop_same_file_windows() const {
+    drop_window();
+    if (windows_held == 0) return;
+    for (HostFile* file : registry())
+        if (file->device_ == device_ && file->inode_ == inode_) file->drop_window();
+}
+
 void HostFile::write_at(uint64_t offset, std::span<const uint8_t> bytes) {
     if (bytes.empty()) return;
     check_file_fault(FileOperation::write, name_);
     (void)fd();  // a closed file is error 52 at the write, as ever
+    drop_same_file_windows();
     if (pending_.empty() || offset < pending_offset_ || offset - pending_offset_ + bytes.size() > GATHER_LIMIT) {
         flush();
         if (!gather_ || bytes.size() > GATHER_LIMIT / 2) {
@@ -226,6 +284,7 @@ uint64_t HostFile::size() const {
 }
 
 void HostFile::truncate(uint64_t length) {
+    drop_same_file_windows();
     flush();
     if (::ftruncate(fd(), static_cast<off_t>(length)) != 0) raise_errno(name_);
 }
@@ -242,12 +301,14 @@ void RecordFile::open(std::string_view dos_name, size_t record_length) {
     if (record_length == 0) raise_error(ERR_ILLEGAL_FUNCTION, "record length 0");
     open_file(dos_name, Mode::read_write_create);
     gather_writes();
+    read_ahead();
     length_ = record_length;
 }
 
 void RecordFile::open_read(std::string_view dos_name, size_t record_length) {
     if (record_length == 0) raise_error(ERR_ILLEGAL_FUNCTION, "record length 0");
     open_file(dos_name, Mode::read);
+    read_ahead();
     length_ = record_length;
 }
 

@@ -12,6 +12,14 @@
 // name, and before another program starts. A failure of that call raises the
 // run-time error of the write; an injected fault (file_faults.h) still fails
 // the write call itself.
+//
+// A record file keeps a window of the bytes that follow its last read from the
+// file, so that records read one after another cost one call between them. Any
+// write or cut of the file, through this object or another one open on the same
+// file, and an open that empties the file, drop the window of every object of
+// the file; the next read fills it again from the file, after the gathered
+// writes of that file have reached it. An injected read fault still counts
+// every read of a record, whether the window or the file answers it.
 #pragma once
 
 #include <cstdint>
@@ -54,6 +62,8 @@ protected:
     // From now until the close, small writes that follow one another are
     // gathered (record and text files; a byte file writes at once).
     void gather_writes() { gather_ = true; }
+    // From now until the close, reads are answered from a window read ahead.
+    void read_ahead() { read_ahead_ = true; }
     int fd() const;
 
 private:
@@ -72,6 +82,18 @@ private:
     uint64_t device_ = 0;
     uint64_t inode_ = 0;
     void flush_same_file() const;
+    // Bytes of the file from ahead_offset_ on, as the file held them at the
+    // read that filled them (valid only while ahead_valid_); ahead_to_end_ when
+    // the file ended inside the window.
+    bool read_ahead_ = false;
+    mutable bool ahead_valid_ = false;
+    mutable bool ahead_to_end_ = false;
+    mutable uint64_t ahead_offset_ = 0;
+    mutable std::vector<uint8_t> ahead_;
+    size_t read_through(uint64_t offset, std::span<uint8_t> out) const;
+    size_t read_from_window(uint64_t offset, std::span<uint8_t> out) const;
+    void drop_window() const;
+    void drop_same_file_windows() const;
 };
 
 // A file of bytes at offsets (the matrix store file, the service image).

@@ -276,6 +276,44 @@ TEST_F(Files, GatheredRecordsAreThereForEveryReaderOfTheFile) {
     EXPECT_EQ(get("GATHER.DAT").substr(48), "iiiiiijjjjjj");
 }
 
+// Records read one after another come from a window read ahead; a write or
+// cut of the file through any object, or an open that empties it, is what the
+// next read finds.
+TEST_F(Files, RecordsReadAheadFollowEveryChangeOfTheFile) {
+    vx::RecordFile out;
+    out.open("C:\\AHEAD.DAT", 6);
+    for (int n = 1; n <= 3000; ++n) out.write_record(n, bytes_of(std::to_string(100000 + n)));
+    vx::RecordFile in;
+    in.open_read("C:\\AHEAD.DAT", 6);
+    std::vector<uint8_t> rec(6);
+    for (int n = 1; n <= 3000; ++n) {
+        ASSERT_TRUE(in.read_record(n, rec));
+        ASSERT_EQ(rec, bytes_of(std::to_string(100000 + n)));
+    }
+    EXPECT_FALSE(in.read_record(3001, rec));
+    ASSERT_TRUE(in.read_record(2, rec));
+    out.write_record(3, bytes_of("cccccc"));   // inside the window of the other object
+    out.write_record(3001, bytes_of("zzzzzz"));  // beyond the end it had read to
+    ASSERT_TRUE(in.read_record(3, rec));
+    EXPECT_EQ(rec, bytes_of("cccccc"));
+    ASSERT_TRUE(in.read_record(3001, rec));
+    EXPECT_EQ(rec, bytes_of("zzzzzz"));
+    // The object's own write, then its own read.
+    ASSERT_TRUE(out.read_record(4, rec));
+    out.write_record(5, bytes_of("eeeeee"));
+    ASSERT_TRUE(out.read_record(5, rec));
+    EXPECT_EQ(rec, bytes_of("eeeeee"));
+    // A cut, and an open that empties the file.
+    ASSERT_TRUE(in.read_record(10, rec));
+    out.truncate(6 * 10);
+    EXPECT_FALSE(in.read_record(11, rec));
+    ASSERT_TRUE(in.read_record(10, rec));
+    vx::TextWriter empty;
+    empty.create("C:\\AHEAD.DAT");
+    EXPECT_FALSE(in.read_record(1, rec));
+    EXPECT_EQ(in.record_count(), 0);
+}
+
 TEST_F(Files, GatheredLinesReachTheFileAtTheCloseOfEveryFile) {
     vx::TextWriter a;
     vx::TextWriter b;
