@@ -65,9 +65,10 @@ TEST_F(InterruptsInTerminal, CtrlCUnderTheServicesIsTheAbortAndTheBoxWaitsForAKe
     start(shell_quoted(bin_path("prog_interrupt_probe")) + " services key check print");
     pane_.wait_for("PROBE: started services");
     pane_.keys("C-c");
-    auto r = pane_.wait_for("Operator Request to ABORT");
+    // the box's last line is drawn after its message
+    auto r = pane_.wait_for("Hit any KEY to resume!!");
     std::string all = TerminalPane::joined(r);
-    ASSERT_NE(all.find("Hit any KEY to resume!!"), std::string::npos) << all;
+    ASSERT_NE(all.find("Operator Request to ABORT"), std::string::npos) << all;
     pane_.keys("Enter");
     // Back in the session program, which shows the abort; a Ctrl-C in its
     // key wait ends the system as Alt-0 in the plan menu would.

@@ -62,12 +62,16 @@ std::vector<std::string> TerminalPane::rows() {
 }
 
 std::vector<std::string> TerminalPane::wait_until(const std::function<bool(const std::vector<std::string>&)>& done) {
+    // A loaded machine (the whole test suite runs in parallel) can hold a
+    // program up for seconds: the wait is long, and ends as soon as the
+    // screen is there.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     std::vector<std::string> now;
-    for (int i = 0; i < 300; ++i) {
+    do {
         now = rows();
         if (done(now)) return now;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    } while (std::chrono::steady_clock::now() < deadline);
     return now;
 }
 
