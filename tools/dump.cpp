@@ -45,6 +45,17 @@ std::string shown_text(const std::string& s) {
     return out + "\"";
 }
 
+std::string hex_bytes(const uint8_t* p, int count) {
+    std::string text;
+    char buf[4];
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(buf, sizeof buf, "%02X", p[i]);
+        if (i > 0) text += ' ';
+        text += buf;
+    }
+    return text;
+}
+
 namespace {
 
 std::string upper_base_name(const std::string& path) {

@@ -16,6 +16,9 @@ std::vector<uint8_t> read_host_file(const std::string& path);
 // (and the quote itself) as <hh>.
 std::string shown_text(const std::string& s);
 
+// `count` bytes as two hex digits each, a blank between them ("0A FF").
+std::string hex_bytes(const uint8_t* p, int count);
+
 int dump_handoff_file(const std::vector<uint8_t>& bytes, std::ostream& out);
 int dump_swap_file(const std::vector<uint8_t>& bytes, std::ostream& out);
 int dump_service_image(const std::vector<uint8_t>& bytes, std::ostream& out);

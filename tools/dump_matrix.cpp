@@ -2,7 +2,6 @@
 // row table and every entry by row and column. The file does not say which
 // value encoding it holds; --ieee (the default, coprocessor flag 1) or
 // --program chooses how the values are read.
-#include <cstdio>
 #include <iostream>
 #include <span>
 #include <string>
@@ -13,21 +12,6 @@
 #include "tools/dump.h"
 
 namespace vx {
-
-namespace {
-
-std::string hex_bytes(const uint8_t* p, int count) {
-    std::string text;
-    char buf[4];
-    for (int i = 0; i < count; ++i) {
-        std::snprintf(buf, sizeof buf, "%02X", p[i]);
-        if (i > 0) text += ' ';
-        text += buf;
-    }
-    return text;
-}
-
-}  // namespace
 
 int dump_matrix_file(const std::vector<uint8_t>& bytes, const Args& options, std::ostream& out) {
     bool ieee = true;

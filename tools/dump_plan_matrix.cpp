@@ -2,7 +2,6 @@
 // matrix file as text, record by record: each row header with its counts,
 // its elements (column and value, with the single's bytes), the end record,
 // and how many records of an earlier, longer file lie behind it.
-#include <cstdio>
 #include <string>
 
 #include "common/numforms.h"
@@ -14,17 +13,6 @@ namespace {
 
 constexpr size_t RECORD_LENGTH = 6;
 constexpr int16_t END_ROW = 9999;
-
-std::string hex(const uint8_t* p, int count) {
-    std::string text;
-    char buf[4];
-    for (int i = 0; i < count; ++i) {
-        std::snprintf(buf, sizeof buf, "%02X", p[i]);
-        if (i > 0) text += ' ';
-        text += buf;
-    }
-    return text;
-}
 
 }  // namespace
 
@@ -42,7 +30,7 @@ int dump_plan_matrix_file(const std::vector<uint8_t>& bytes, bool active, std::o
         out << "record " << n + 1 << ": ";
         if (row == END_ROW) {
             out << "end";
-            if (!active) out << "  [bytes 4-5: " << hex(rec + 4, 2) << "]";
+            if (!active) out << "  [bytes 4-5: " << hex_bytes(rec + 4, 2) << "]";
             out << '\n';
             ++n;
             if (n < count) out << "behind the end: " << count - n << " records\n";
@@ -53,7 +41,7 @@ int dump_plan_matrix_file(const std::vector<uint8_t>& bytes, bool active, std::o
         if (active) {
             out << first << " not negative, " << second << " negative\n";
         } else {
-            out << first << " elements  [bytes 4-5: " << hex(rec + 4, 2) << "]\n";
+            out << first << " elements  [bytes 4-5: " << hex_bytes(rec + 4, 2) << "]\n";
         }
         ++n;
         if (elements < 0) elements = 0;
@@ -61,7 +49,7 @@ int dump_plan_matrix_file(const std::vector<uint8_t>& bytes, bool active, std::o
             const uint8_t* el = bytes.data() + n * RECORD_LENGTH;
             const ProgramSingle single = {el[2], el[3], el[4], el[5]};
             out << "record " << n + 1 << ":   column " << get_word(el) << " ="
-                << number_text(from_program_single(single)) << "  [" << hex(el + 2, 4) << "]\n";
+                << number_text(from_program_single(single)) << "  [" << hex_bytes(el + 2, 4) << "]\n";
         }
     }
     out << "damaged: no end record\n";
