@@ -24,6 +24,7 @@
 #include "common/listfile.h"
 #include "common/numforms.h"
 #include "common/runstate.h"
+#include "dispatcher/dispatcher.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "tools/batch_run.h"
@@ -64,12 +65,6 @@ constexpr int MATRIX_END = 9999;
 int usage_error(const char* command, const std::string& what, const char* usage) {
     std::cerr << "vx " << command << ": " << what << "\n" << usage;
     return EXIT_USAGE;
-}
-
-std::string four_digits(int n) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%04d", n % 10000);
-    return buf;
 }
 
 // The plan's list and matrix files as an MPS model.
@@ -311,7 +306,8 @@ int vx_export(const Args& args) {
     const PlanFiles newest = newest_plan_files(drive, plan_number);
     if (plan_number == 0) plan_number = newest.plan > 0 ? newest.plan : 1;
     if (scenario == 0) scenario = newest.plan == plan_number && newest.scenario > 0 ? newest.scenario : 1;
-    const std::string base = "P" + four_digits(plan_number) + "-" + (scenario < 10 ? "0" : "") + std::to_string(scenario);
+    const std::string base =
+        plan_names_for(static_cast<int16_t>(plan_number), static_cast<int16_t>(scenario)).scenario_name;
     const fs::path folder = scenario == 1 ? drive / "VXDATA" : drive;
     ShownNames names;
     bool have_names = false;
