@@ -51,6 +51,12 @@ std::string read_text_file(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// A host file's bytes; a file that is missing or cannot be read gives none.
+std::vector<uint8_t> read_bytes_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 int objective_mode_for(const MpsModel& model, const BatchOptions& o) {
     // The model's OBJSENSE is applied by the import; here the flags decide.
     const bool maximize = model.sense == MpsSense::unset ? o.sense == 2 : model.sense == MpsSense::maximize;
@@ -60,8 +66,7 @@ int objective_mode_for(const MpsModel& model, const BatchOptions& o) {
 // The abort message on screen 1's second page, as the box shows it (the
 // highlight toggles are attributes there, not bytes).
 std::string abort_box_message(const fs::path& dir) {
-    std::ifstream in(dir / "C" / "VXSCREEN.DAT", std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> bytes = read_bytes_file(dir / "C" / "VXSCREEN.DAT");
     ServiceState state;
     if (bytes.empty() || !decode_service_state(bytes, state)) return {};
     std::string row = page_row_text(state.pages[SECOND_PAGE], ABORT_MESSAGE_ROW);
@@ -153,8 +158,7 @@ void read_solution(const fs::path& dir, const PlanImport& plan, const RunState& 
 }  // namespace
 
 bool read_batch_end(const fs::path& dir, RunState& state) {
-    std::ifstream in(dir / "C" / std::string(FILE_BATCH_END), std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> bytes = read_bytes_file(dir / "C" / std::string(FILE_BATCH_END));
     std::string reason;
     RunState got;
     if (bytes.empty() || !decode_run_state(bytes, got, reason)) return false;
