@@ -30,11 +30,6 @@ bool back_from_run = false;  // the optimizer's final message stands in screen 1
 
 std::string screen_text_name() { return run.home_path + std::string(FILE_SCREEN1); }
 
-std::string short_name(const std::string& dos_name) {
-    const size_t slash = dos_name.find_last_of('\\');
-    return slash == std::string::npos ? dos_name : dos_name.substr(slash + 1);
-}
-
 std::string column(std::string text, size_t width) { return pad_cut(text, width); }
 
 // The session's slot: the runs of a session carry a session_mode of 1 to 9.
@@ -111,6 +106,21 @@ std::vector<std::string> session_text() {
 
 }  // namespace
 
+std::string short_name(const std::string& dos_name) {
+    const size_t slash = dos_name.find_last_of('\\');
+    return slash == std::string::npos ? dos_name : dos_name.substr(slash + 1);
+}
+
+void load_screen_one(const std::string& name, const std::vector<std::string>& lines) {
+    TextWriter out;
+    out.create(name);
+    for (const std::string& line : lines) out.write_line(line);
+    out.close();
+    screen_load_file(ONE, name);
+    run.screen_file[1] = name;
+    run.screen_line[1] = 1;
+}
+
 void bind_session() {
     if (run.home_drive == 0) end_program(0);  // not reached through the dispatcher
     int16_t result = 0;
@@ -153,14 +163,7 @@ void take_hand_over() {
 }
 
 void show_session() {
-    const std::string name = screen_text_name();
-    TextWriter out;
-    out.create(name);
-    for (const std::string& line : session_text()) out.write_line(line);
-    out.close();
-    screen_load_file(ONE, name);
-    run.screen_file[1] = name;
-    run.screen_line[1] = 1;
+    load_screen_one(screen_text_name(), session_text());
     // Row 1 and row 24 are no lines of the file: what the program before
     // left there (the optimizer's message of an earlier run, the closing line
     // of an earlier session) would stand beside the session's own texts.

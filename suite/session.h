@@ -120,4 +120,10 @@ void start_next(std::string_view program);
 // The line of the session's message, shown in screen 1 under the scenarios.
 extern std::string session_message;
 
+// The name of a DOS path without its folders.
+std::string short_name(const std::string& dos_name);
+// Writes `lines` to the text file `name` (CR LF lines) and loads it into
+// screen 1 from its first line.
+void load_screen_one(const std::string& name, const std::vector<std::string>& lines);
+
 }  // namespace vx

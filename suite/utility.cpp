@@ -26,11 +26,6 @@ bool generated = false;  // back from a generation: its report in screen 4 is sh
 
 std::string menu_file_name() { return run.home_path + std::string(FILE_UTILITY_SCREEN); }
 
-std::string short_name(const std::string& dos_name) {
-    const size_t slash = dos_name.find_last_of('\\');
-    return slash == std::string::npos ? dos_name : dos_name.substr(slash + 1);
-}
-
 // The plan table's slots, as the plan menu takes them (none without a table).
 void read_plan_slots() {
     run.plan_slot.fill(0);
@@ -128,14 +123,7 @@ void take_utility_hand_over() {
 }
 
 void show_utility_menu() {
-    const std::string name = menu_file_name();
-    TextWriter out;
-    out.create(name);
-    for (const std::string& line : menu_text()) out.write_line(line);
-    out.close();
-    screen_load_file(ONE, name);
-    run.screen_file[1] = name;
-    run.screen_line[1] = 1;
+    load_screen_one(menu_file_name(), menu_text());
     // Row 1 and row 24 are no lines of the file: the title is written whole,
     // and the closing line of an earlier session goes.
     screen_write_title(ONE, ONE, BLANK_LINE);
