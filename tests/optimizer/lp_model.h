@@ -52,6 +52,11 @@ struct LpModel {
 // row 2) under CAP1: x + y <= 4 and CAP2: x + 3y <= 6.
 LpModel two_objective_model();
 
+// max 2x + 3y (PROFIT, row 1), x <= 3, y <= 2, R1: x - y <= 0 (a row without
+// right-hand side: a slack only, no phase 1). Optimal at 10 with x = 2 basic
+// and y = 2 at its bound.
+LpModel bound_flip_model();
+
 // The text form: one item per line, blank-separated:
 //   row NAME TYPE LOWER UPPER
 //   col NAME LO UP            (1E+38 and -1E+38 for the missing bounds)

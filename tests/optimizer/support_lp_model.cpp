@@ -54,6 +54,17 @@ LpModel two_objective_model() {
     return m;
 }
 
+LpModel bound_flip_model() {
+    LpModel m;
+    const int p = m.add_row("PROFIT", 1);
+    const int r = m.add_row("R1", 3, 0);
+    m.add_column("X", 0, 3);
+    m.add_column("Y", 0, 2);
+    m.set_row(p, {2, 3});
+    m.set_row(r, {1, -1});
+    return m;
+}
+
 void set_session_fields(RunState& s) {
     s.display_kind = 2;
     s.home_drive = 2;

@@ -24,16 +24,7 @@ class OptimizerEdges : public OptimizerFixture {};
 
 // max 2x + 3y, x <= 3, y <= 2, x - y <= 0 (a row without right-hand side: a
 // slack only, no phase 1): y flips to its bound, x enters, optimal at 10.
-LpModel flip_model() {
-    LpModel m;
-    const int p = m.add_row("PROFIT", 1);
-    const int r = m.add_row("R1", 3, 0);
-    m.add_column("X", 0, 3);
-    m.add_column("Y", 0, 2);
-    m.set_row(p, {2, 3});
-    m.set_row(r, {1, -1});
-    return m;
-}
+LpModel flip_model() { return bound_flip_model(); }
 
 TEST_F(OptimizerEdges, IterationCountsOfTheOptimalStartAndTheBoundFlip) {
     // No phase 1 and no negative reduced cost: optimal without a pivot at 2.

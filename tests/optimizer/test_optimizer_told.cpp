@@ -21,16 +21,7 @@ class OptimizerTold : public OptimizerFixture {};
 // iteration 2 flips y to 2; iteration 3 pivots x into R1 at 2; iteration 4
 // finds no entering column: x = 2 (basic), y = 2 (at its bound, reduced cost
 // 5), R1's slack 0 with the dual 2; the objective 10.
-LpModel small_model() {
-    LpModel m;
-    const int p = m.add_row("PROFIT", 1);
-    const int r = m.add_row("R1", 3, 0);
-    m.add_column("X", 0, 3);
-    m.add_column("Y", 0, 2);
-    m.set_row(p, {2, 3});
-    m.set_row(r, {1, -1});
-    return m;
-}
+LpModel small_model() { return bound_flip_model(); }
 
 TEST_F(OptimizerTold, SolutionRecordsByteForByte) {
     struct Case {
