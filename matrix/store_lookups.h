@@ -50,7 +50,7 @@ inline void matrix_next(const int16_t& row, int16_t& col, double& value) {
         const uint64_t v = block_values(s, id - 1)[lane];
         if (at_or_below_threshold(s, v)) continue;
         col = static_cast<int16_t>(c);
-        value = give_out(s, v);
+        value = value_out(s, v);
         return;
     }
     end_walk(s);

@@ -184,10 +184,11 @@ inline Argument take_in(const Store& s, double x) {
 }
 
 // A stored value given out: the zero threshold, then a program double.
-inline double give_out(const Store& s, uint64_t v) {
-    if (at_or_below_threshold(s, v)) return 0.0;
+// The caller's double of stored value bits above the zero threshold.
+inline double value_out(const Store& s, uint64_t v) {
     return s.encoding == Encoding::ieee ? ieee_value_out(v) : program_bits_to_double(v);
 }
+inline double give_out(const Store& s, uint64_t v) { return at_or_below_threshold(s, v) ? 0.0 : value_out(s, v); }
 
 // The store refused an operation beyond its bound, having changed nothing:
 // the overflow action, or run-time error 6 without one (note 4).
