@@ -15,28 +15,44 @@ namespace vx {
 
 namespace {
 
+// Room for a record whose texts have their usual lengths (about 12 KB), so
+// that the encoding seldom grows its buffer; a longer one doubles it.
+constexpr size_t HANDOFF_RESERVE = 16384;
+
 struct Encoder {
     std::vector<uint8_t> out;
+    size_t at = 0;
+    uint8_t* room(size_t n) {
+        if (out.size() - at < n) out.resize(std::max(out.size() * 2, at + n));
+        uint8_t* p = out.data() + at;
+        at += n;
+        return p;
+    }
     void word(int16_t v) {
-        out.push_back(static_cast<uint8_t>(v & 0xFF));
-        out.push_back(static_cast<uint8_t>((static_cast<uint16_t>(v) >> 8) & 0xFF));
+        uint8_t* p = room(2);
+        p[0] = static_cast<uint8_t>(v & 0xFF);
+        p[1] = static_cast<uint8_t>((static_cast<uint16_t>(v) >> 8) & 0xFF);
     }
     void put(int16_t v) { word(v); }
     void put(float v) {
         const ProgramSingle b = to_program_single(v);
-        out.insert(out.end(), b.begin(), b.end());
+        std::copy(b.begin(), b.end(), room(b.size()));
     }
     void put(const std::string& s) {
         const size_t n = std::min<size_t>(s.size(), 32767);
         word(static_cast<int16_t>(n));
-        out.insert(out.end(), s.begin(), s.begin() + static_cast<std::ptrdiff_t>(n));
+        std::copy_n(s.data(), n, room(n));
     }
     template <size_t N>
-    void put(const Table<uint8_t, N>& bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); }
+    void put(const Table<uint8_t, N>& bytes) { std::copy(bytes.begin(), bytes.end(), room(N)); }
     template <class T, size_t N>
     void put(const Table<T, N>& items) { for (const T& x : items) put(x); }
     template <class T>
     void operator()(const char*, const T& field) { put(field); }
+    std::vector<uint8_t> bytes() {
+        out.resize(at);
+        return std::move(out);
+    }
 };
 
 struct Decoder {
@@ -93,10 +109,11 @@ struct Decoder {
 
 std::vector<uint8_t> encode_run_state(const RunState& state) {
     Encoder e;
-    e.out.insert(e.out.end(), std::begin(HANDOFF_MAGIC), std::end(HANDOFF_MAGIC));
+    e.out.resize(HANDOFF_RESERVE);
+    std::copy(std::begin(HANDOFF_MAGIC), std::end(HANDOFF_MAGIC), e.room(sizeof HANDOFF_MAGIC));
     e.word(HANDOFF_VERSION);
     for_each_field(state, e);
-    return e.out;
+    return e.bytes();
 }
 
 bool decode_run_state(const std::vector<uint8_t>& bytes, RunState& state, std::string& reason) {

@@ -1,8 +1,11 @@
 #include "platform/dos_path.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cstdlib>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/errors.h"
@@ -36,19 +39,65 @@ bool same_name_ignoring_case(std::string_view a, std::string_view b) {
     return true;
 }
 
+// What a directory held when it was last listed, with the marks of its
+// state then: a listing whose directory shows the same marks (inode, change
+// and modification times, size) is the directory as it still is. The files
+// of this program forget every listing when they create, rename or delete a
+// name, since a change can leave the times as they were on a file system
+// with coarse times; changes by other programs come between the programs
+// of a session, and a program starts with no listings.
+struct Listing {
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec changed{};
+    timespec modified{};
+    off_t size = 0;
+    std::vector<std::string> names;
+};
+
+std::unordered_map<std::string, Listing>& listings() {
+    static std::unordered_map<std::string, Listing> held;
+    return held;
+}
+
+bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+bool listing_holds(const Listing& l, const struct stat& st) {
+    return l.device == st.st_dev && l.inode == st.st_ino && same_time(l.changed, st.st_ctim) &&
+           same_time(l.modified, st.st_mtim) && l.size == st.st_size;
+}
+
+const Listing* listing_of(const fs::path& dir) {
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+    Listing& l = listings()[dir.string()];
+    if (listing_holds(l, st)) return &l;
+    l = Listing{st.st_dev, st.st_ino, st.st_ctim, st.st_mtim, st.st_size, {}};
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        l.names.push_back(it->path().filename().string());
+    if (ec) {
+        listings().erase(dir.string());
+        return nullptr;
+    }
+    return &l;
+}
+
 // The entry of `dir` whose name matches `component` ignoring case; an exact
 // match wins, and a component that does not exist keeps its own spelling.
 std::string match_component(const fs::path& dir, const std::string& component) {
     std::error_code ec;
     if (fs::exists(dir / component, ec)) return component;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (same_name_ignoring_case(name, component)) return name;
+    if (const Listing* l = listing_of(dir)) {
+        for (const std::string& name : l->names)
+            if (same_name_ignoring_case(name, component)) return name;
     }
     return component;
 }
 
 }  // namespace
+
+void forget_directory_listings() { listings().clear(); }
 
 fs::path host_path(std::string_view dos_name) {
     std::string name(dos_name);
@@ -95,7 +144,12 @@ fs::path host_path(std::string_view dos_name) {
     flush();
     if (parts.empty()) raise_error(ERR_BAD_FILE_NAME, name + " names no file");
 
+    // A name spelled as it exists needs no matching.
     fs::path path = root;
+    for (const std::string& p : parts) path /= p;
+    std::error_code ec;
+    if (fs::exists(path, ec)) return path;
+    path = root;
     for (const std::string& p : parts) path /= match_component(path, p);
     return path;
 }

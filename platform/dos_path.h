@@ -28,4 +28,8 @@ std::optional<std::filesystem::path> drive_root_number(int drive_number);
 // an absent drive or a name that leaves its drive, 64 for an empty or bad name.
 std::filesystem::path host_path(std::string_view dos_name);
 
+// Drops what host_path remembers of the directories it listed; the files
+// call it whenever they create, rename or delete a name.
+void forget_directory_listings();
+
 }  // namespace vx

@@ -176,6 +176,7 @@ void HostFile::open_file(std::string_view dos_name, Mode mode) {
         ::close(fd);
         raise_error(ERR_PATH_ACCESS, std::string(dos_name) + " is no file");
     }
+    if (mode == Mode::read_write_create || mode == Mode::create_truncate) forget_directory_listings();
     fd_ = fd;
     device_ = static_cast<uint64_t>(st.st_dev);
     inode_ = static_cast<uint64_t>(st.st_ino);
@@ -415,7 +416,9 @@ bool file_exists(std::string_view dos_name) {
 void delete_file(std::string_view dos_name) {
     const auto path = host_path(dos_name);
     flush_files();
-    if (::unlink(path.c_str()) != 0) raise_errno(std::string(dos_name));
+    const int failed = ::unlink(path.c_str());
+    forget_directory_listings();
+    if (failed != 0) raise_errno(std::string(dos_name));
 }
 
 void delete_if_present(std::string_view dos_name) {
@@ -426,7 +429,9 @@ void rename_file(std::string_view from, std::string_view to) {
     const auto source = host_path(from);
     const auto target = host_path(to);
     flush_files();
-    if (::rename(source.c_str(), target.c_str()) != 0) raise_errno(std::string(from));
+    const int failed = ::rename(source.c_str(), target.c_str());
+    forget_directory_listings();
+    if (failed != 0) raise_errno(std::string(from));
 }
 
 std::string read_whole_file(std::string_view dos_name) {

@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -232,6 +233,7 @@ bool exec_with_handoff(std::string_view name, std::string_view handoff_name,
         } catch (const RuntimeError&) {
             out.close();
             ::unlink(file.c_str());
+            forget_directory_listings();
             throw;
         }
         out.close();
@@ -240,6 +242,7 @@ bool exec_with_handoff(std::string_view name, std::string_view handoff_name,
     exec_found(program, name);
     // Still here: the exec failed.
     ::unlink(file.c_str());
+    forget_directory_listings();
     ::unsetenv(HANDOFF_VARIABLE);
     return false;
 }
@@ -253,29 +256,37 @@ HandoffTake take_handoff(std::string_view magic, std::vector<uint8_t>& bytes, st
     }
     where = var;
     ::unsetenv(HANDOFF_VARIABLE);  // `var` is not used beyond this point
-    std::FILE* in = std::fopen(where.c_str(), "rbe");
-    if (in == nullptr) return HandoffTake::unreadable;
+    const int fd = ::open(where.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return HandoffTake::unreadable;
     struct stat st {};
-    if (::fstat(::fileno(in), &st) != 0 || !S_ISREG(st.st_mode)) {
-        std::fclose(in);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
         return HandoffTake::unreadable;
     }
-    uint8_t buf[65536];
+    // The file as its size says, and whatever more it holds by now.
+    bytes.resize(static_cast<size_t>(st.st_size) + 1);
+    size_t got = 0;
     bool failed = false;
     for (;;) {
-        const size_t n = std::fread(buf, 1, sizeof buf, in);
-        bytes.insert(bytes.end(), buf, buf + n);
-        if (n < sizeof buf) {
-            failed = std::ferror(in) != 0;
+        if (got == bytes.size()) bytes.resize(bytes.size() * 2);
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            failed = n < 0;
             break;
         }
+        got += static_cast<size_t>(n);
     }
-    std::fclose(in);
+    ::close(fd);
+    bytes.resize(got);
     if (failed) return HandoffTake::unreadable;
     const bool ours = bytes.size() >= magic.size() &&
                       std::equal(magic.begin(), magic.end(), bytes.begin(),
                                  [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; });
-    if (ours) ::unlink(where.c_str());
+    if (ours) {
+        ::unlink(where.c_str());
+        forget_directory_listings();
+    }
     return HandoffTake::taken;
 }
 

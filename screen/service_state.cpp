@@ -1,6 +1,7 @@
 #include "screen/service_state.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "screen/request_block.h"
@@ -10,8 +11,22 @@ namespace vx {
 namespace {
 
 uint32_t byte_sum(std::span<const uint8_t> bytes) {
+    // Eight bytes at a time: each pair of neighbouring bytes summed into one
+    // of the four 16-bit lanes of a word, emptied before a lane could
+    // overflow (128 sums of at most 2 x 255 each).
+    constexpr uint64_t LOW_BYTES = 0x00FF00FF00FF00FFull;
     uint32_t sum = 0;
-    for (uint8_t b : bytes) sum += b;
+    size_t i = 0;
+    while (bytes.size() - i >= 8) {
+        uint64_t lanes = 0;
+        for (int k = 0; k < 128 && bytes.size() - i >= 8; ++k, i += 8) {
+            uint64_t w;
+            std::memcpy(&w, bytes.data() + i, 8);
+            lanes += (w & LOW_BYTES) + ((w >> 8) & LOW_BYTES);
+        }
+        for (int lane = 0; lane < 4; ++lane) sum += static_cast<uint32_t>((lanes >> (16 * lane)) & 0xFFFF);
+    }
+    for (; i < bytes.size(); ++i) sum += bytes[i];
     return sum;
 }
 
@@ -21,14 +36,25 @@ uint32_t get_dword(const uint8_t* p, size_t at) {
 
 bool page_number_ok(int n) { return n >= 0 && n <= PAGE_COUNT; }
 
+// A page's cells are held as the file holds them, row by row, character then
+// attribute: they cross in one copy.
+constexpr size_t CELL_BYTES = 4000;
+static_assert(sizeof(Cell) == 2 && offsetof(Cell, ch) == 0 && offsetof(Cell, attr) == 1);
+static_assert(sizeof(CellGrid) == CELL_BYTES);
+
 }  // namespace
 
 ServiceState fresh_service_state() {
-    ServiceState state;
-    for (auto& page : state.pages) {
-        for (auto& row : page.cells) row.fill(Cell{' ', BLANK_ATTRIBUTE});
-    }
-    return state;
+    // Made once: every program starts its service from fresh screens, and
+    // some more than once.
+    static const ServiceState fresh = [] {
+        ServiceState state;
+        for (auto& page : state.pages) {
+            for (auto& row : page.cells) row.fill(Cell{' ', BLANK_ATTRIBUTE});
+        }
+        return state;
+    }();
+    return fresh;
 }
 
 std::vector<uint8_t> encode_service_state(const ServiceState& state) {
@@ -48,13 +74,7 @@ std::vector<uint8_t> encode_service_state(const ServiceState& state) {
     for (int n = 1; n <= PAGE_COUNT; ++n) {
         const ScreenPage& page = state.pages[static_cast<size_t>(n)];
         uint8_t* q = p + STATE_HEADER_SIZE + static_cast<size_t>(n - 1) * STATE_PAGE_SIZE;
-        size_t at = 0;
-        for (const auto& row : page.cells) {
-            for (const Cell& c : row) {
-                q[at++] = c.ch;
-                q[at++] = c.attr;
-            }
-        }
+        std::memcpy(q, page.cells.data(), CELL_BYTES);
         const size_t name_length = std::min(page.file_name.size(), FILE_NAME_BUFFER_SIZE - 1);
         std::memcpy(q + 4000, page.file_name.data(), name_length);
         put_word(q, 4080, static_cast<uint16_t>(page.first_line));
@@ -91,13 +111,7 @@ bool decode_service_state(std::span<const uint8_t> bytes, ServiceState& state) {
     for (int n = 1; n <= PAGE_COUNT; ++n) {
         ScreenPage& page = s.pages[static_cast<size_t>(n)];
         const uint8_t* q = p + STATE_HEADER_SIZE + static_cast<size_t>(n - 1) * STATE_PAGE_SIZE;
-        size_t at = 0;
-        for (auto& row : page.cells) {
-            for (Cell& c : row) {
-                c.ch = q[at++];
-                c.attr = q[at++];
-            }
-        }
+        std::memcpy(page.cells.data(), q, CELL_BYTES);
         const uint8_t* name = q + 4000;
         const size_t length = static_cast<size_t>(
             std::find(name, name + FILE_NAME_BUFFER_SIZE, uint8_t{0}) - name);

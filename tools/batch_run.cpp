@@ -20,6 +20,7 @@
 #include "common/runstate.h"
 #include "dispatcher/dispatcher.h"
 #include "platform/cp437.h"
+#include "platform/dos_path.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -221,6 +222,7 @@ void prepare_session_record(const fs::path& dir, const PlanImport& plan, const B
     ::unsetenv("VX_KEYS");
     ::unsetenv(HANDOFF_VARIABLE);
     fs::current_path(dir);
+    forget_directory_listings();  // what vx listed before the installation was made
     char* argv[] = {const_cast<char*>("VX-STR"), nullptr};
     set_program_identity(PROGRAM_STR, 1, argv);
 

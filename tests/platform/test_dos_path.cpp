@@ -160,6 +160,32 @@ TEST_F(Drives, ANewFileIsCreatedUpperCaseAsWrittenAndFoundAgainInAnyCase) {
     EXPECT_FALSE(fs::exists(top / "C" / "Data" / "p0007.sss"));
 }
 
+// Names are matched against what the folder holds now: after a change made
+// through the files or outside them (another program, the planner), the
+// next name finds the folder as it is.
+TEST_F(Drives, EveryChangeToAFolderIsSeenByTheNextName) {
+    const fs::path data = top / "C" / "Data";
+    EXPECT_EQ(vx::host_path("C:\\DATA\\NEW.TXT"), data / "NEW.TXT");  // not there yet: as written
+    touch(data / "new.txt");                                            // made outside the files
+    EXPECT_EQ(vx::host_path("C:\\DATA\\NEW.TXT"), data / "new.txt");
+    fs::rename(data / "new.txt", data / "Other.txt");
+    EXPECT_EQ(vx::host_path("C:\\DATA\\OTHER.TXT"), data / "Other.txt");
+    EXPECT_EQ(vx::host_path("C:\\DATA\\NEW.TXT"), data / "NEW.TXT");
+    vx::rename_file("C:\\DATA\\OTHER.TXT", "C:\\DATA\\third.txt");
+    EXPECT_EQ(vx::host_path("C:\\DATA\\THIRD.TXT"), data / "third.txt");
+    vx::delete_file("C:\\DATA\\THIRD.TXT");
+    EXPECT_EQ(vx::host_path("C:\\DATA\\THIRD.TXT"), data / "THIRD.TXT");
+    touch(data / "Third.Txt");
+    EXPECT_EQ(vx::host_path("C:\\data\\third.txt"), data / "Third.Txt");
+    fs::remove(data / "Third.Txt");
+    EXPECT_EQ(vx::host_path("C:\\data\\third.txt"), data / "third.txt");
+    // A folder made again in the same place is a folder of its own.
+    fs::remove_all(data);
+    fs::create_directories(top / "C" / "DATA");
+    touch(top / "C" / "DATA" / "plan.txt");
+    EXPECT_EQ(vx::host_path("C:\\Data\\PLAN.TXT"), top / "C" / "DATA" / "plan.txt");
+}
+
 TEST_F(Drives, DriveRoots) {
     EXPECT_EQ(vx::drive_root('C'), top / "C");
     EXPECT_EQ(vx::drive_root('c'), top / "C");

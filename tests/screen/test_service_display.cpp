@@ -246,5 +246,24 @@ TEST(ScreenStateFile, ReadsAHandWrittenFile) {
     EXPECT_FALSE(vx::decode_service_state(b, untouched));
 }
 
+// Pages full of FFh bytes give the largest sum a state file can have: it is
+// still read, and a sum one off is not.
+TEST(ScreenStateFile, TheSumOfPagesFullOfTheLargestBytesIsChecked) {
+    std::vector<uint8_t> b(36840, 0xFF);
+    std::fill_n(b.begin(), 44, uint8_t{0});
+    std::memcpy(b.data(), "VXSCREEN", 8);
+    b[8] = 1;  // version
+    uint32_t sum = 0;
+    for (size_t i = 0; i < 36836; ++i) sum += b[i];
+    for (int i = 0; i < 4; ++i) b[36836 + static_cast<size_t>(i)] = static_cast<uint8_t>(sum >> (8 * i));
+    vx::ServiceState state;
+    ASSERT_TRUE(vx::decode_service_state(b, state));
+    EXPECT_EQ(state.pages[9].cells[24][79], (vx::Cell{0xFF, 0xFF}));
+
+    b[36836] = static_cast<uint8_t>(b[36836] + 1);
+    vx::ServiceState untouched;
+    EXPECT_FALSE(vx::decode_service_state(b, untouched));
+}
+
 }  // namespace
 }  // namespace vxtest
