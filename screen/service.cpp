@@ -1,7 +1,10 @@
 #include "screen/service.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -35,9 +38,14 @@ struct Service {
     bool started = false;
     bool hook_registered = false;
     int drive = 0;
-    std::vector<uint8_t> memory = std::vector<uint8_t>(SERVICE_SEGMENT_BYTES, 0);
+    // The service's segment, zero bytes from the start; calloc leaves the
+    // pages of a fresh heap untouched, so that a program pays only for the
+    // parts of the segment it uses. `memory_clean`: it holds only zeros.
+    std::unique_ptr<uint8_t, decltype(&std::free)> memory{
+        static_cast<uint8_t*>(std::calloc(SERVICE_SEGMENT_BYTES, 1)), &std::free};
+    bool memory_clean = true;
     size_t block_at = 0;
-    ServiceState state = fresh_service_state();
+    ServiceState state;
     const char* text = nullptr;
     uint8_t controller_index = 0;
     std::vector<PortWrite> ports;
@@ -46,10 +54,29 @@ struct Service {
 
 Service& svc() {
     static Service s;
+    static const bool made = [] {
+        if (!s.memory) throw std::bad_alloc();
+        make_fresh(s.state);
+        return true;
+    }();
+    (void)made;
     return s;
 }
 
-uint8_t* block() { return svc().memory.data() + svc().block_at; }
+// The segment, for reading or writing: from here on it may hold more than zeros.
+uint8_t* segment() {
+    Service& s = svc();
+    s.memory_clean = false;
+    return s.memory.get();
+}
+
+// The segment holding zeros only.
+void clear_memory(Service& s) {
+    if (!s.memory_clean) std::memset(s.memory.get(), 0, SERVICE_SEGMENT_BYTES);
+    s.memory_clean = true;
+}
+
+uint8_t* block() { return segment() + svc().block_at; }
 uint16_t word_at(size_t at) { return get_word(block(), at); }
 uint8_t byte_at(size_t at) { return block()[at]; }
 
@@ -63,13 +90,13 @@ std::string drive_file(const char* name) {
 
 // The zero-terminated name in the file-name buffer of screen s.
 std::string buffer_name(int s) {
-    const uint8_t* p = svc().memory.data() + word_at(rb::name_buffer(s));
+    const uint8_t* p = segment() + word_at(rb::name_buffer(s));
     const uint8_t* end = std::find(p, p + FILE_NAME_BUFFER_SIZE - 1, uint8_t{0});
     return std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(end - p));
 }
 
 void put_buffer_name(int s, const std::string& name) {
-    uint8_t* p = svc().memory.data() + word_at(rb::name_buffer(s));
+    uint8_t* p = segment() + word_at(rb::name_buffer(s));
     const size_t n = std::min(name.size(), FILE_NAME_BUFFER_SIZE - 1);
     std::memcpy(p, name.data(), n);
     p[n] = 0;
@@ -236,7 +263,7 @@ void save_hook() {
 
 }  // namespace
 
-uint8_t* service_segment() { return svc().memory.data(); }
+uint8_t* service_segment() { return segment(); }
 
 size_t service_block_position(uint16_t block_offset) { return static_cast<size_t>(block_offset / 16) * 16; }
 
@@ -247,9 +274,9 @@ bool service_load(int drive) {
     if (!image) return false;
     const bool keep_live = s.started;
     if (keep_live) capture_live_fields();
-    if (!keep_live) std::fill(s.memory.begin(), s.memory.end(), uint8_t{0});
+    if (!keep_live) clear_memory(s);
     s.block_at = service_block_position(get_word(image->data(), rb::BLOCK_OFFSET));
-    std::copy(image->begin(), image->end(), s.memory.begin() + static_cast<std::ptrdiff_t>(s.block_at));
+    std::copy(image->begin(), image->end(), segment() + s.block_at);
     if (keep_live) restore_live_fields();
     s.loaded = true;
     s.drive = drive;
@@ -259,7 +286,7 @@ bool service_load(int drive) {
 void service_start() {
     Service& s = svc();
     if (!s.loaded || s.started) return;
-    s.state = fresh_service_state();
+    make_fresh(s.state);
     bool restored = false;
     try {
         const std::string bytes = read_whole_file(drive_file(SCREEN_STATE_FILE_NAME));
@@ -271,7 +298,7 @@ void service_start() {
     if (restored) {
         restore_live_fields();
     } else {
-        s.state = fresh_service_state();
+        make_fresh(s.state);
         capture_live_fields();
     }
     s.started = true;
@@ -297,8 +324,8 @@ void service_stop(bool save) {
     s.drive = 0;
     s.text = nullptr;
     s.controller_index = 0;
-    s.state = fresh_service_state();
-    std::fill(s.memory.begin(), s.memory.end(), uint8_t{0});
+    make_fresh(s.state);
+    clear_memory(s);
     s.block_at = 0;
     s.ports.clear();
     s.calls.clear();

@@ -42,19 +42,32 @@ constexpr size_t CELL_BYTES = 4000;
 static_assert(sizeof(Cell) == 2 && offsetof(Cell, ch) == 0 && offsetof(Cell, attr) == 1);
 static_assert(sizeof(CellGrid) == CELL_BYTES);
 
+void make_fresh_page(ScreenPage& page) {
+    for (auto& row : page.cells) row.fill(Cell{' ', BLANK_ATTRIBUTE});
+    page.file_name.clear();
+    page.first_line = 0;
+    page.attribute_pair = DEFAULT_ATTRIBUTE_PAIR;
+    page.buffered = 0;
+}
+
 }  // namespace
 
+void make_fresh(ServiceState& state) {
+    for (ScreenPage& page : state.pages) make_fresh_page(page);
+    state.visible_page = 0;
+    state.start_address = 0;
+    state.mode_control = 0;
+    state.colour_select = 0;
+    state.display_page_source = 0;
+    state.live_fields.fill(0);
+    state.display_kind = 0;
+    state.reload_flag = 0;
+}
+
 ServiceState fresh_service_state() {
-    // Made once: every program starts its service from fresh screens, and
-    // some more than once.
-    static const ServiceState fresh = [] {
-        ServiceState state;
-        for (auto& page : state.pages) {
-            for (auto& row : page.cells) row.fill(Cell{' ', BLANK_ATTRIBUTE});
-        }
-        return state;
-    }();
-    return fresh;
+    ServiceState state;
+    make_fresh(state);
+    return state;
 }
 
 std::vector<uint8_t> encode_service_state(const ServiceState& state) {
@@ -99,7 +112,10 @@ bool decode_service_state(std::span<const uint8_t> bytes, ServiceState& state) {
     const int source = get_word(p, 16);
     if (!page_number_ok(visible) || !page_number_ok(source)) return false;
 
-    ServiceState s = fresh_service_state();
+    // Every check is behind: the state is taken over field by field, in place
+    // (a second state of this size would cost its memory once more).
+    ServiceState& s = state;
+    make_fresh_page(s.pages[0]);
     s.visible_page = visible;
     s.start_address = get_word(p, 12);
     s.mode_control = p[14];
@@ -120,7 +136,6 @@ bool decode_service_state(std::span<const uint8_t> bytes, ServiceState& state) {
         page.attribute_pair = get_word(q, 4082);
         page.buffered = get_word(q, 4084);
     }
-    state = std::move(s);
     return true;
 }
 

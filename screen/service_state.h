@@ -84,8 +84,9 @@ struct ServiceState {
 };
 
 // Fresh screens: every cell a blank in light grey on black, no file, nothing
-// on the display.
+// on the display. make_fresh makes a state so where it is.
 ServiceState fresh_service_state();
+void make_fresh(ServiceState& state);
 
 std::vector<uint8_t> encode_service_state(const ServiceState& state);
 // False (and `state` untouched) when the bytes are no intact state file.
