@@ -51,6 +51,15 @@ Digits decimal_digits(double magnitude, NumberKind kind) {
 }
 
 std::string magnitude_text(double magnitude, NumberKind kind) {
+    // A whole number with no more digits than the kind shows is its digits
+    // (the rounding below leaves them as they are): the keys and counts of
+    // the files, written and read by the thousand, take this way.
+    const double whole_limit = kind == NumberKind::single ? 1e7 : 1e16;
+    if (kind != NumberKind::integer && magnitude < whole_limit && magnitude == std::floor(magnitude)) {
+        char buf[24];
+        const auto res = std::to_chars(buf, buf + sizeof buf, static_cast<unsigned long long>(magnitude));
+        return std::string(buf, res.ptr);
+    }
     const Digits dg = decimal_digits(magnitude, kind);
     const int k = static_cast<int>(dg.d.size());
     const int e = dg.e;
