@@ -45,6 +45,7 @@ echo "vx solve ${method[*]:-(primal)} against glpsol --simplex, fastest of $runs
 echo
 printf "%-10s %10s %10s %8s\n" model "vx solve" glpsol ratio
 ratios=()
+glpsol_times=()
 for m in data/netlib/*.mps; do
     name=$(basename "$m" .mps)
     t_vx=$(fastest "$vx" solve "$m" "${method[@]}")
@@ -52,6 +53,7 @@ for m in data/netlib/*.mps; do
         t_glp=$(fastest glpsol --simplex --mps "$m" -o "$work/glpsol.out")
         ratio=$(python3 -c "print('%.2f' % ($t_vx / $t_glp))")
         ratios+=("$ratio")
+        glpsol_times+=("$t_glp")
     else
         t_glp="-"; ratio="-"
     fi
@@ -59,6 +61,28 @@ for m in data/netlib/*.mps; do
 done
 if (( ${#ratios[@]} > 0 )); then
     python3 -c "import math,sys; r=[float(x) for x in sys.argv[1:]]; print('%-10s %30s' % ('geomean', '%.2f' % math.exp(sum(map(math.log, r)) / len(r))))" "${ratios[@]}"
+fi
+
+# The floor of the chain: its four program images started one after another
+# with nothing to do (vx naming its version; VX-GEN, VX-OPT and VX-PS4 without
+# a hand-off, which end at once), against glpsol's geometric mean above.
+echo
+idle=$(mktemp -d "$work/idle-XXXXXX")
+t_starts=0
+printf "program starts with nothing to do, fastest of %s runs, ms:" "$runs"
+for p in vx VX-GEN VX-OPT VX-PS4; do
+    if [[ $p == vx ]]; then t=$(cd "$idle" && fastest "$OLDPWD/$vx" --version)
+    else t=$(cd "$idle" && fastest "$OLDPWD/build/bin/$p"); fi
+    printf " %s %s" "$p" "$t"
+    t_starts=$(python3 -c "print('%.2f' % ($t_starts + $t))")
+done
+echo "; together $t_starts"
+if (( ${#glpsol_times[@]} > 0 )); then
+    python3 -c "
+import math, sys
+g = [float(x) for x in sys.argv[2:]]
+mean = math.exp(sum(map(math.log, g)) / len(g))
+print('glpsol geometric mean %.2f ms: the starts alone are %.2f of it' % (mean, float(sys.argv[1]) / mean))" "$t_starts" "${glpsol_times[@]}"
 fi
 
 echo
