@@ -55,9 +55,13 @@ struct Encoder {
     }
 };
 
+// Reads the fields in order. A first pass with `apply` false only checks
+// that the bytes hold every field (a damaged file changes nothing); the
+// second takes them over, in place.
 struct Decoder {
     const std::vector<uint8_t>& in;
-    size_t pos = 0;
+    bool apply;
+    size_t pos = 6;
     bool ok = true;
     std::string reason;
 
@@ -74,12 +78,16 @@ struct Decoder {
         pos += 2;
         return v;
     }
-    void get(const char* f, int16_t& v) { if (need(2, f)) v = word(); }
+    void get(const char* f, int16_t& v) {
+        if (!need(2, f)) return;
+        const int16_t w = word();
+        if (apply) v = w;
+    }
     void get(const char* f, float& v) {
         if (!need(4, f)) return;
         ProgramSingle b{in[pos], in[pos + 1], in[pos + 2], in[pos + 3]};
         pos += 4;
-        v = from_program_single(b);
+        if (apply) v = from_program_single(b);
     }
     void get(const char* f, std::string& s) {
         if (!need(2, f)) return;
@@ -90,13 +98,13 @@ struct Decoder {
             return;
         }
         if (!need(static_cast<size_t>(n), f)) return;
-        s.assign(in.begin() + static_cast<std::ptrdiff_t>(pos), in.begin() + static_cast<std::ptrdiff_t>(pos + n));
+        if (apply) s.assign(reinterpret_cast<const char*>(&in[pos]), static_cast<size_t>(n));
         pos += static_cast<size_t>(n);
     }
     template <size_t N>
     void get(const char* f, Table<uint8_t, N>& bytes) {
         if (!need(N, f)) return;
-        std::copy_n(in.begin() + static_cast<std::ptrdiff_t>(pos), N, bytes.begin());
+        if (apply) std::copy_n(in.begin() + static_cast<std::ptrdiff_t>(pos), N, bytes.begin());
         pos += N;
     }
     template <class T, size_t N>
@@ -125,19 +133,19 @@ bool decode_run_state(const std::vector<uint8_t>& bytes, RunState& state, std::s
         reason = "its format version is not " + std::to_string(HANDOFF_VERSION);
         return false;
     }
-    // Decode into a copy, so that a damaged file changes nothing.
-    auto copy = std::make_unique<RunState>(state);
-    Decoder d{bytes, 6, true, {}};
-    for_each_field(*copy, d);
-    if (d.ok && d.pos != bytes.size()) {
-        d.ok = false;
-        d.reason = "bytes follow the last field";
+    // Checked whole first, so that a damaged file changes nothing.
+    Decoder check{bytes, false, 6, true, {}};
+    for_each_field(state, check);
+    if (check.ok && check.pos != bytes.size()) {
+        check.ok = false;
+        check.reason = "bytes follow the last field";
     }
-    if (!d.ok) {
-        reason = d.reason;
+    if (!check.ok) {
+        reason = check.reason;
         return false;
     }
-    state = std::move(*copy);
+    Decoder take{bytes, true, 6, true, {}};
+    for_each_field(state, take);
     return true;
 }
 
