@@ -182,6 +182,7 @@ bool spawn_and_wait(const fs::path& program, std::vector<std::string> words, boo
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    forget_directory_listings();  // what the program made or removed
     exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 0;
     return true;
 }
