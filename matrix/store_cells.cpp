@@ -24,11 +24,14 @@ bool allocate_store(Store& s, int rows, int columns) {
         s.row_entries.assign(static_cast<size_t>(rows), 0);
         const size_t cells = static_cast<size_t>(rows) * static_cast<size_t>(s.blocks_per_row);
         s.directory.assign(cells, 0);
-        // Every entry up to the bound in a block of its own at worst: the
-        // blocks never move once made.
-        const size_t blocks = std::min(cells, static_cast<size_t>(MATRIX_ENTRY_LIMIT));
+        // Every entry up to the bound in a block of its own at worst, the
+        // empty block and a row update's trial block: the blocks never move
+        // once made.
+        const size_t blocks = std::min(cells, static_cast<size_t>(MATRIX_ENTRY_LIMIT)) + 2;
         s.flags.reserve(blocks);
         s.values.reserve(blocks * BLOCK_COLUMNS);
+        s.flags.assign(1, 0);
+        s.values.assign(BLOCK_COLUMNS, 0);
     } catch (const std::bad_alloc&) {
         std::vector<uint16_t>().swap(s.directory);
         std::vector<int>().swap(s.row_entries);
@@ -38,19 +41,34 @@ bool allocate_store(Store& s, int rows, int columns) {
     return true;
 }
 
+uint16_t make_block(Store& s, int row, int block) {
+    s.flags.push_back(0);
+    s.values.resize(s.values.size() + BLOCK_COLUMNS, 0);
+    const auto id = static_cast<uint16_t>(s.flags.size() - 1);
+    directory_word(s, row, block) = id;
+    return id;
+}
+
 void insert_cell(Store& s, int row, int col, uint64_t value) {
-    uint16_t& id = directory_word(s, row, col >> BLOCK_SHIFT);
-    if (id == 0) {
-        // a block of its own for the row's first entry in these 64 columns
-        s.flags.push_back(0);
-        s.values.resize(s.values.size() + BLOCK_COLUMNS, 0);
-        id = static_cast<uint16_t>(s.flags.size());
-    }
+    uint16_t id = directory_word(s, row, col >> BLOCK_SHIFT);
+    // a block of its own for the row's first entry in these 64 columns
+    if (id == 0) id = make_block(s, row, col >> BLOCK_SHIFT);
     const int lane = col & (BLOCK_COLUMNS - 1);
-    s.flags[id - 1] |= uint64_t{1} << lane;
-    block_values(s, id - 1)[lane] = value;
+    s.flags[id] |= uint64_t{1} << lane;
+    block_values(s, id)[lane] = value;
     ++s.row_entries[static_cast<size_t>(row)];
     ++s.entries;
+}
+
+void set_exact_range(Store& s) {
+    // IEEE exponents 895..1149 are program exponents 1..255
+    constexpr uint64_t lowest = uint64_t{1 + EXPONENT_DISTANCE} << 52;
+    constexpr uint64_t highest = (uint64_t{256 + EXPONENT_DISTANCE} << 52) - 1;
+    s.exact_low = ~uint64_t{0};
+    s.exact_span = 0;
+    if (s.encoding != Encoding::ieee || s.zero_threshold >= highest) return;
+    s.exact_low = std::max(s.zero_threshold + 1, lowest);
+    s.exact_span = highest - s.exact_low;
 }
 
 }  // namespace vx::matrix_store

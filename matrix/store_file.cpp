@@ -22,9 +22,8 @@ template <typename F>
 void for_each_entry(Store& s, int row, F f) {
     for (int b = 0; b < s.blocks_per_row; ++b) {
         const uint16_t id = directory_word(s, row, b);
-        if (id == 0) continue;
-        const uint64_t* v = block_values(s, id - 1);
-        for (uint64_t lanes = s.flags[id - 1]; lanes != 0; lanes &= lanes - 1) {
+        const uint64_t* v = block_values(s, id);
+        for (uint64_t lanes = s.flags[id]; lanes != 0; lanes &= lanes - 1) {
             const int lane = std::countr_zero(lanes);
             f(b * BLOCK_COLUMNS + lane, v[lane]);
         }

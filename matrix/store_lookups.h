@@ -39,7 +39,7 @@ inline void matrix_next(const int16_t& row, int16_t& col, double& value) {
     while (s.walk_column < s.columns) {
         const int b = s.walk_column >> matrix_store::BLOCK_SHIFT;
         const uint16_t id = directory_word(s, s.walk_row, b);
-        const uint64_t lanes = id == 0 ? 0 : s.flags[id - 1] & (~uint64_t{0} << (s.walk_column & (matrix_store::BLOCK_COLUMNS - 1)));
+        const uint64_t lanes = s.flags[id] & (~uint64_t{0} << (s.walk_column & (matrix_store::BLOCK_COLUMNS - 1)));
         if (lanes == 0) {
             s.walk_column = (b + 1) * matrix_store::BLOCK_COLUMNS;
             continue;
@@ -47,10 +47,10 @@ inline void matrix_next(const int16_t& row, int16_t& col, double& value) {
         const int lane = std::countr_zero(lanes);
         const int c = b * matrix_store::BLOCK_COLUMNS + lane;
         s.walk_column = c + 1;
-        const uint64_t v = block_values(s, id - 1)[lane];
+        const uint64_t v = block_values(s, id)[lane];
         if (at_or_below_threshold(s, v)) continue;
         col = static_cast<int16_t>(c);
-        value = value_out(s, v);
+        value = give_out(s, v);
         return;
     }
     end_walk(s);

@@ -27,9 +27,8 @@ void matrix_divide_range(const int16_t& row, const int16_t& first_col, const int
     // one pass over the row's entries in the range
     for (int b = first_col >> BLOCK_SHIFT; b <= (last_col >> BLOCK_SHIFT); ++b) {
         const uint16_t id = directory_word(s, row, b);
-        if (id == 0) continue;
-        uint64_t* v = block_values(s, id - 1);
-        for (uint64_t lanes = s.flags[id - 1] & lanes_in_range(b, first_col, last_col); lanes != 0; lanes &= lanes - 1) {
+        uint64_t* v = block_values(s, id);
+        for (uint64_t lanes = s.flags[id] & lanes_in_range(b, first_col, last_col); lanes != 0; lanes &= lanes - 1) {
             const int lane = std::countr_zero(lanes);
             v[lane] = at_or_below_threshold(rules, v[lane]) ? 0 : thresholded(rules, encode(rules, decode(rules, v[lane]) / d));
         }
@@ -40,7 +39,8 @@ namespace {
 
 // The source term -(v x factor) of a source value, or 0 when v or the
 // product is at or below the zero threshold (no term).
-inline uint64_t update_term(const ValueRules& r, uint64_t v, double f) {
+template <typename Rules>
+inline uint64_t update_term(const Rules& r, uint64_t v, double f) {
     if (at_or_below_threshold(r, v)) return 0;
     const uint64_t w = encode(r, decode(r, v) * f);
     if (at_or_below_threshold(r, w)) return 0;
@@ -55,92 +55,207 @@ bool update_fits(Store& s, int target, int source, int first, int last, double f
     int possible = 0;
     for (int b = first >> BLOCK_SHIFT; b <= (last >> BLOCK_SHIFT); ++b) {
         const uint16_t sid = directory_word(s, source, b);
-        if (sid == 0) continue;
         const uint16_t tid = directory_word(s, target, b);
-        possible += std::popcount(s.flags[sid - 1] & lanes_in_range(b, first, last) & ~(tid == 0 ? 0 : s.flags[tid - 1]));
+        possible += std::popcount(s.flags[sid] & lanes_in_range(b, first, last) & ~s.flags[tid]);
     }
     if (s.entries + possible <= MATRIX_ENTRY_LIMIT) return true;
     int added = 0;
     for (int b = first >> BLOCK_SHIFT; b <= (last >> BLOCK_SHIFT); ++b) {
         const uint16_t sid = directory_word(s, source, b);
-        if (sid == 0) continue;
         const uint16_t tid = directory_word(s, target, b);
-        const uint64_t* sv = block_values(s, sid - 1);
-        uint64_t lanes = s.flags[sid - 1] & lanes_in_range(b, first, last) & ~(tid == 0 ? 0 : s.flags[tid - 1]);
+        const uint64_t* sv = block_values(s, sid);
+        uint64_t lanes = s.flags[sid] & lanes_in_range(b, first, last) & ~s.flags[tid];
         for (; lanes != 0; lanes &= lanes - 1) added += update_term(rules_of(s), sv[std::countr_zero(lanes)], f) != 0;
     }
     return s.entries + added <= MATRIX_ENTRY_LIMIT;
 }
 
-// A row update of one whole block in IEEE mode takes all 64 lanes in one pass
-// when the source block holds at least this many entries in it, else only the
-// lanes of the source's entries.
-constexpr int LANE_PASS_ENTRIES = 8;
+// The row update entry by entry, in either encoding: for each source entry
+// in the range its term, added to the target's entry or made a new entry.
+// The target block is made at its first new entry. Gives the entries added.
+int update_entries(Store& s, int target, int source, int first, int last, double f) {
+    const ValueRules rules = rules_of(s);
+    int added = 0;
+    for (int b = first >> BLOCK_SHIFT; b <= (last >> BLOCK_SHIFT); ++b) {
+        const uint16_t sid = directory_word(s, source, b);
+        uint64_t lanes = s.flags[sid] & lanes_in_range(b, first, last);
+        if (lanes == 0) continue;
+        uint16_t tid = directory_word(s, target, b);
+        const uint64_t* sv = block_values(s, sid);
+        uint64_t* tv = block_values(s, tid);
+        uint64_t stored = s.flags[tid];  // the target's flags, written back below
+        for (; lanes != 0; lanes &= lanes - 1) {
+            const int lane = std::countr_zero(lanes);
+            const uint64_t term = update_term(rules, sv[lane], f);
+            if (term == 0) continue;
+            if (((stored >> lane) & 1) != 0) {
+                tv[lane] = thresholded(rules, encode(rules, decode(rules, tv[lane]) + decode(rules, term)));
+                continue;
+            }
+            if (tid == 0) {
+                tid = make_block(s, target, b);
+                tv = block_values(s, tid);
+            }
+            tv[lane] = term;
+            stored |= uint64_t{1} << lane;
+            ++added;
+        }
+        if (tid != 0) s.flags[tid] = stored;
+    }
+    return added;
+}
 
 #if defined(__SSE2__)
-// The IEEE row update of a whole target block from a whole source block (the
-// two may be one), two lanes at a time in the processor's SSE2 registers (on
-// every x86-64), lane by lane the steps of update_term and the sum: the term
+// The IEEE row update four lanes at a time, in the processor's vector
+// registers, lane by lane the steps of update_term and the sum: the term
 // -(v x factor) when neither v nor the product is at or below the threshold
 // (whose sign is clear; "not at or below" holds for a NaN too, as in the
 // comparison of magnitude bits), then target + term with the threshold
 // applied. A lane without a source entry holds 0 and has no term; a lane
 // without a target entry holds 0 and takes the term itself (0 + x = x), so
-// that only the stored flags of the new entries are left to set. `lanes` is a
-// multiple of 4.
-void update_lanes(uint64_t* target, const uint64_t* source, int lanes, double f, double threshold) {
+// that only the stored flags of the new entries are left to set. The lanes
+// outside the range (the clear bits of the group's 4-bit mask) keep their
+// target. Each gives the lanes that had a term as bits 0..3.
+
+// The 4-bit masks as four 64-bit lanes of all ones or zeros.
+struct GroupMasks {
+    alignas(32) uint64_t lanes[16][4];
+};
+constexpr GroupMasks make_group_masks() {
+    GroupMasks m{};
+    for (int k = 0; k < 16; ++k)
+        for (int i = 0; i < 4; ++i) m.lanes[k][i] = ((k >> i) & 1) != 0 ? ~uint64_t{0} : 0;
+    return m;
+}
+constexpr GroupMasks GROUP_MASKS = make_group_masks();
+
+// Two lanes in the SSE2 registers of every x86-64.
+inline unsigned update_pair(uint64_t* target, const uint64_t* source, const uint64_t* mask, __m128d factor,
+                            __m128d limit) {
     const __m128d sign = _mm_castsi128_pd(_mm_set1_epi64x(static_cast<int64_t>(IEEE_SIGN_BIT)));
-    const __m128d factor = _mm_set1_pd(f);
-    const __m128d limit = _mm_set1_pd(threshold);
-    auto pair = [&](int i) {
-        const __m128d v = _mm_castsi128_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i)));
-        const __m128d t = _mm_castsi128_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(target + i)));
-        const __m128d w = _mm_mul_pd(v, factor);
-        const __m128d sum = _mm_add_pd(t, _mm_xor_pd(w, sign));
-        // both magnitudes above the threshold: the smaller of the two is (a
-        // NaN product comes only from a NaN v, and the minimum of two NaNs
-        // is a NaN, "not at or below" as the magnitude bits compare)
-        const __m128d has_term = _mm_cmpnle_pd(_mm_min_pd(_mm_andnot_pd(sign, v), _mm_andnot_pd(sign, w)), limit);
-        const __m128d kept = _mm_and_pd(_mm_cmpnle_pd(_mm_andnot_pd(sign, sum), limit), has_term);
-        const __m128d out = _mm_or_pd(_mm_and_pd(sum, kept), _mm_andnot_pd(has_term, t));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i), _mm_castpd_si128(out));
-    };
-    for (int i = 0; i < lanes; i += 4) {
-        pair(i);
-        pair(i + 2);
-    }
+    const __m128d v = _mm_castsi128_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source)));
+    const __m128d t = _mm_castsi128_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(target)));
+    const __m128d w = _mm_mul_pd(v, factor);
+    const __m128d sum = _mm_add_pd(t, _mm_xor_pd(w, sign));
+    // both magnitudes above the threshold: the smaller of the two is (a NaN
+    // product comes only from a NaN v, and the minimum of two NaNs is a NaN,
+    // "not at or below" as the magnitude bits compare)
+    const __m128d has_term =
+        _mm_and_pd(_mm_cmpnle_pd(_mm_min_pd(_mm_andnot_pd(sign, v), _mm_andnot_pd(sign, w)), limit),
+                   _mm_castsi128_pd(_mm_load_si128(reinterpret_cast<const __m128i*>(mask))));
+    const __m128d kept = _mm_and_pd(_mm_cmpnle_pd(_mm_andnot_pd(sign, sum), limit), has_term);
+    const __m128d out = _mm_or_pd(_mm_and_pd(sum, kept), _mm_andnot_pd(has_term, t));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(target), _mm_castpd_si128(out));
+    return static_cast<unsigned>(_mm_movemask_pd(has_term));
 }
 
-// The same steps four lanes at a time in the AVX registers, on a processor
-// that has them (looked up when the program runs: the build assumes only
-// SSE2). The same IEEE operations lane by lane, so the same value bits.
-__attribute__((target("avx"))) void update_lanes_avx(uint64_t* target, const uint64_t* source, int lanes, double f,
-                                                     double threshold) {
-    const __m256d sign = _mm256_castsi256_pd(_mm256_set1_epi64x(static_cast<int64_t>(IEEE_SIGN_BIT)));
-    const __m256d factor = _mm256_set1_pd(f);
-    const __m256d limit = _mm256_set1_pd(threshold);
-    for (int i = 0; i < lanes; i += 4) {
-        const __m256d v = _mm256_loadu_pd(reinterpret_cast<const double*>(source + i));
-        const __m256d t = _mm256_loadu_pd(reinterpret_cast<const double*>(target + i));
-        const __m256d w = _mm256_mul_pd(v, factor);
+struct Sse2Lanes {
+    static unsigned update_group(uint64_t* target, const uint64_t* source, unsigned mask, double f, double threshold) {
+        const __m128d factor = _mm_set1_pd(f);
+        const __m128d limit = _mm_set1_pd(threshold);
+        const uint64_t* m = GROUP_MASKS.lanes[mask];
+        return update_pair(target, source, m, factor, limit) |
+               (update_pair(target + 2, source + 2, m + 2, factor, limit) << 2);
+    }
+};
+
+// Four lanes in the AVX registers, on a processor that has them (looked up
+// when the program runs: the build assumes only SSE2). The same IEEE
+// operations lane by lane, so the same value bits.
+struct AvxLanes {
+    __attribute__((target("avx"))) static unsigned update_group(uint64_t* target, const uint64_t* source,
+                                                                unsigned mask, double f, double threshold) {
+        const __m256d sign = _mm256_castsi256_pd(_mm256_set1_epi64x(static_cast<int64_t>(IEEE_SIGN_BIT)));
+        const __m256d v = _mm256_loadu_pd(reinterpret_cast<const double*>(source));
+        const __m256d t = _mm256_loadu_pd(reinterpret_cast<const double*>(target));
+        const __m256d w = _mm256_mul_pd(v, _mm256_set1_pd(f));
+        const __m256d limit = _mm256_set1_pd(threshold);
         const __m256d sum = _mm256_add_pd(t, _mm256_xor_pd(w, sign));
-        const __m256d has_term =
-            _mm256_cmp_pd(_mm256_min_pd(_mm256_andnot_pd(sign, v), _mm256_andnot_pd(sign, w)), limit, _CMP_NLE_US);
+        const __m256d has_term = _mm256_and_pd(
+            _mm256_cmp_pd(_mm256_min_pd(_mm256_andnot_pd(sign, v), _mm256_andnot_pd(sign, w)), limit, _CMP_NLE_US),
+            _mm256_load_pd(reinterpret_cast<const double*>(GROUP_MASKS.lanes[mask])));
         const __m256d kept = _mm256_and_pd(_mm256_cmp_pd(_mm256_andnot_pd(sign, sum), limit, _CMP_NLE_US), has_term);
         const __m256d out = _mm256_or_pd(_mm256_and_pd(sum, kept), _mm256_andnot_pd(has_term, t));
-        _mm256_storeu_pd(reinterpret_cast<double*>(target + i), out);
+        _mm256_storeu_pd(reinterpret_cast<double*>(target), out);
+        return static_cast<unsigned>(_mm256_movemask_pd(has_term));
     }
+};
+
+// The groups of four lanes of a block that hold a lane of `lanes`: bit 4k
+// set when lanes 4k..4k+3 hold one.
+inline uint64_t groups_of(uint64_t lanes) {
+    return (lanes | (lanes >> 1) | (lanes >> 2) | (lanes >> 3)) & 0x1111111111111111ull;
 }
 
-// The whole-block update of this processor.
-using LanePass = void (*)(uint64_t*, const uint64_t*, int, double, double);
-const LanePass lane_pass_of_processor = __builtin_cpu_supports("avx") ? update_lanes_avx : update_lanes;
+// A block with more groups than this to update is taken group after group
+// from its first to its last one, the empty ones too.
+constexpr int DENSE_GROUPS = 8;
 
-constexpr bool HAS_LANE_PASS = true;
+// The IEEE row update block by block: in each block the groups of four lanes
+// that hold a source entry in the range (all of them from the first to the
+// last in a block that has many). A target block that does not exist is
+// made for the pass and taken back when no lane gained a term. Gives the
+// entries added.
+template <typename Lanes>
+inline int update_blocks(Store& s, int target, int source, int first, int last, double f) {
+    const double threshold = std::bit_cast<double>(s.zero_threshold);
+    int added = 0;
+    for (int b = first >> BLOCK_SHIFT; b <= (last >> BLOCK_SHIFT); ++b) {
+        const uint64_t in_range = lanes_in_range(b, first, last);
+        const uint16_t sid = directory_word(s, source, b);
+        const uint64_t lanes = s.flags[sid] & in_range;
+        if (lanes == 0) continue;
+        uint16_t tid = directory_word(s, target, b);
+        const bool trial = tid == 0;
+        if (trial) tid = make_block(s, target, b);
+        const uint64_t* sv = block_values(s, sid);
+        uint64_t* tv = block_values(s, tid);
+        uint64_t terms = 0;
+        const uint64_t groups = groups_of(lanes);
+        if (std::popcount(groups) > DENSE_GROUPS) {
+            // the lanes out of the range hold no term (their mask is clear);
+            // those in it without a source entry hold 0, no term either
+            const int end = BLOCK_COLUMNS - std::countl_zero(groups);
+            for (int i = std::countr_zero(groups); i < end; i += 4) {
+                const auto mask = static_cast<unsigned>((in_range >> i) & 15);
+                terms |= static_cast<uint64_t>(Lanes::update_group(tv + i, sv + i, mask, f, threshold)) << i;
+            }
+        } else {
+            for (uint64_t left = groups; left != 0; left &= left - 1) {
+                const int i = std::countr_zero(left);
+                const auto mask = static_cast<unsigned>((in_range >> i) & 15);
+                terms |= static_cast<uint64_t>(Lanes::update_group(tv + i, sv + i, mask, f, threshold)) << i;
+            }
+        }
+        if (trial && terms == 0) {
+            // no entry gained: the block is taken back (every lane still 0)
+            directory_word(s, target, b) = 0;
+            s.flags.pop_back();
+            s.values.resize(s.values.size() - BLOCK_COLUMNS);
+            continue;
+        }
+        added += std::popcount(terms & ~s.flags[tid]);
+        s.flags[tid] |= terms;
+    }
+    return added;
+}
+
+int update_blocks_sse2(Store& s, int target, int source, int first, int last, double f) {
+    return update_blocks<Sse2Lanes>(s, target, source, first, last, f);
+}
+__attribute__((target("avx"), flatten)) int update_blocks_avx(Store& s, int target, int source, int first, int last,
+                                                              double f) {
+    return update_blocks<AvxLanes>(s, target, source, first, last, f);
+}
+
+// The IEEE row update of this processor.
+using BlockPass = int (*)(Store&, int, int, int, int, double);
+const BlockPass block_pass_of_processor = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") ? update_blocks_avx : update_blocks_sse2;
+}();
 #else
-void update_lanes(uint64_t*, const uint64_t*, int, double, double) {}
-const auto lane_pass_of_processor = update_lanes;
-constexpr bool HAS_LANE_PASS = false;  // the entry by entry pass gives the same
+const auto block_pass_of_processor = update_entries;  // the entry by entry pass gives the same
 #endif
 
 }  // namespace
@@ -165,46 +280,13 @@ void matrix_update_row(const int16_t& target_row, const int16_t& source_row, con
         refuse_overflow(s);  // the row update as a whole: the store stays as it was
         return;
     }
-    const ValueRules rules = rules_of(s);
-    const bool lane_pass = HAS_LANE_PASS && s.encoding == Encoding::ieee && (s.zero_threshold & IEEE_SIGN_BIT) == 0;
-    const double threshold = std::bit_cast<double>(s.zero_threshold);
-    for (int b = first_col >> BLOCK_SHIFT; b <= (last_col >> BLOCK_SHIFT); ++b) {
-        const uint16_t sid = directory_word(s, source_row, b);
-        if (sid == 0) continue;
-        const uint64_t* sv = block_values(s, sid - 1);
-        const uint64_t in_range = lanes_in_range(b, first_col, last_col);
-        uint64_t lanes = s.flags[sid - 1] & in_range;
-        uint16_t tid = directory_word(s, target_row, b);
-        if (lane_pass && tid != 0 && std::popcount(lanes) >= LANE_PASS_ENTRIES &&
-            in_range == lanes_in_range(b, 0, s.columns - 1)) {
-            const uint64_t fresh = lanes & ~s.flags[tid - 1];
-            uint64_t* tv = block_values(s, tid - 1);
-            // the lanes up to the last column, four at a time (the rest hold 0)
-            const int used = std::min(BLOCK_COLUMNS, (s.columns - b * BLOCK_COLUMNS + 3) & ~3);
-            lane_pass_of_processor(tv, sv, used, f, threshold);
-            // the lanes that gained a term are new entries
-            for (uint64_t l = fresh; l != 0; l &= l - 1) {
-                const int lane = std::countr_zero(l);
-                if (tv[lane] == 0) continue;
-                s.flags[tid - 1] |= uint64_t{1} << lane;
-                ++s.row_entries[static_cast<size_t>(target_row)];
-                ++s.entries;
-            }
-            continue;
-        }
-        for (; lanes != 0; lanes &= lanes - 1) {
-            const int lane = std::countr_zero(lanes);
-            const uint64_t term = update_term(rules, sv[lane], f);
-            if (term == 0) continue;
-            if (tid != 0 && ((s.flags[tid - 1] >> lane) & 1) != 0) {
-                uint64_t& t = block_values(s, tid - 1)[lane];
-                t = thresholded(rules, encode(rules, decode(rules, t) + decode(rules, term)));
-            } else {
-                insert_cell(s, target_row, b * BLOCK_COLUMNS + lane, term);
-                tid = directory_word(s, target_row, b);
-            }
-        }
-    }
+    // the block pass compares magnitudes as doubles, which a threshold with
+    // its sign bit set would not order as its bits do
+    const bool block_pass = s.encoding == Encoding::ieee && (s.zero_threshold & IEEE_SIGN_BIT) == 0;
+    const int added = block_pass ? block_pass_of_processor(s, target_row, source_row, first_col, last_col, f)
+                                 : update_entries(s, target_row, source_row, first_col, last_col, f);
+    s.row_entries[static_cast<size_t>(target_row)] += added;
+    s.entries += added;
 }
 
 }  // namespace vx

@@ -11,14 +11,18 @@
 //  2. Blocks. The columns of a row are cut into runs of BLOCK_COLUMNS (64):
 //     caller's column c lies in block c / 64 of its row, at lane c % 64. A
 //     block that holds an entry is a record of 64 value slots and a word of 64
-//     stored flags; a block without one does not exist. The directory gives,
-//     for every row and block, the block's number + 1, or 0 when it does not
-//     exist. A block, once made, stays with its row and block until close.
+//     stored flags, numbered from 1; a block without one does not exist. Block
+//     0 is the empty block: no stored flags, every lane 0, never written. The
+//     directory gives, for every row and block, the block's number, or 0 when
+//     it does not exist (so that a look-up lands on the empty block). A block,
+//     once made, stays with its row and block until close.
 //  3. Cells. A lane whose stored flag is clear holds value bits 0. So the
 //     absent elements of a source row read as 0 in the row operations, and an
 //     insertion writes its value into a lane that already holds 0. Finding,
-//     reading or inserting an element is a directory look-up and a flag test:
-//     nothing in the store moves on an insertion.
+//     reading or inserting an element is a directory look-up and a flag test
+//     (a read looks at the value only when the flag is set: the flags of all
+//     blocks lie together, their values far apart): nothing in the store
+//     moves on an insertion.
 //  4. Count. N (`entries`) is the number of stored flags set (row by row in
 //     `row_entries`), and never passes
 //     MATRIX_ENTRY_LIMIT (32767: entry numbers are 16-bit signed words of the
@@ -26,6 +30,8 @@
 //     fits a word. An operation that would pass the bound is refused before
 //     anything changes (a row update counts its insertions first) and then
 //     calls the overflow action, or raises run-time error 6 without one.
+//     (A row update may make a block for a target block that does not exist
+//     and take it back when it gained no entry: block 32768 at the most.)
 //  5. File. The file is held open from open to close. Open reads the header
 //     and, for a file of the store's shape, the row table and every entry
 //     (refusing a file that does not hold together); close writes the header,
@@ -79,9 +85,9 @@ struct Store {
     int entries = 0;         // N, 0..MATRIX_ENTRY_LIMIT
     int blocks_per_row = 0;  // ceil(C / 64)
 
-    std::vector<uint16_t> directory;  // R x blocks_per_row: block number + 1, or 0 (note 2)
-    std::vector<uint64_t> flags;      // per block: bit i set = lane i holds an entry
-    std::vector<uint64_t> values;     // per block 64 value bits, 0 in lanes without an entry
+    std::vector<uint16_t> directory;  // R x blocks_per_row: block number, or 0 (note 2)
+    std::vector<uint64_t> flags;      // per block from block 0: bit i set = lane i holds an entry
+    std::vector<uint64_t> values;     // per block from block 0: 64 value bits, 0 in lanes without an entry
     std::vector<int> row_entries;     // per row: its entries (their sum is N)
 
     bool walk_active = false;  // a matrix_next walk is in progress
@@ -89,6 +95,11 @@ struct Store {
     int walk_column = 0;       // the next caller's column the walk looks at
 
     uint64_t zero_threshold = 0;  // store's encoding
+    // The magnitudes m (sign cleared) that a read gives out as they are: m -
+    // exact_low <= exact_span. In IEEE mode those above the zero threshold
+    // that the program double holds exactly; none in program-double mode.
+    uint64_t exact_low = ~uint64_t{0};
+    uint64_t exact_span = 0;
     Encoding encoding = Encoding::ieee;
     uint64_t sign_mask = IEEE_SIGN_BIT;  // IEEE bit 63, program double bit 55
     bool overflowed = false;             // an operation was refused at the bound since open
@@ -102,17 +113,20 @@ inline Store& the_store() { return g_store; }
 inline uint16_t& directory_word(Store& s, int row, int block) {
     return s.directory[static_cast<size_t>(row) * static_cast<size_t>(s.blocks_per_row) + static_cast<size_t>(block)];
 }
-// The first value slot of block number b (0-based) and its flags.
+// The first value slot of block number b (0 the empty block).
 inline uint64_t* block_values(Store& s, int b) { return &s.values[static_cast<size_t>(b) * BLOCK_COLUMNS]; }
 
 // The value slot of element (row, col), or nullptr when it holds no entry.
 inline uint64_t* stored_cell(Store& s, int row, int col) {
     const uint16_t id = directory_word(s, row, col >> BLOCK_SHIFT);
-    if (id == 0) return nullptr;
     const int lane = col & (BLOCK_COLUMNS - 1);
-    if (((s.flags[id - 1] >> lane) & 1) == 0) return nullptr;
-    return block_values(s, id - 1) + lane;
+    if (((s.flags[id] >> lane) & 1) == 0) return nullptr;
+    return block_values(s, id) + lane;
 }
+
+// A new block for (row, block) that does not exist, all lanes 0 and no flags;
+// its number.
+uint16_t make_block(Store& s, int row, int block);
 
 // Makes element (row, col) an entry holding `value`; the caller has checked
 // that it is absent and that the bound leaves room.
@@ -188,7 +202,15 @@ inline Argument take_in(const Store& s, double x) {
 inline double value_out(const Store& s, uint64_t v) {
     return s.encoding == Encoding::ieee ? ieee_value_out(v) : program_bits_to_double(v);
 }
-inline double give_out(const Store& s, uint64_t v) { return at_or_below_threshold(s, v) ? 0.0 : value_out(s, v); }
+inline double give_out(const Store& s, uint64_t v) {
+    const uint64_t m = v & ~s.sign_mask;
+    if (m <= s.zero_threshold) return 0.0;
+    if (m - s.exact_low <= s.exact_span) return std::bit_cast<double>(v);
+    return value_out(s, v);
+}
+
+// exact_low and exact_span for the store's encoding and threshold.
+void set_exact_range(Store& s);
 
 // The store refused an operation beyond its bound, having changed nothing:
 // the overflow action, or run-time error 6 without one (note 4).
