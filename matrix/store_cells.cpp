@@ -60,6 +60,8 @@ void insert_cell(Store& s, int row, int col, uint64_t value) {
     ++s.entries;
 }
 
+double give_out_rare(const Store& s, uint64_t v) { return at_or_below_threshold(s, v) ? 0.0 : value_out(s, v); }
+
 void set_exact_range(Store& s) {
     // IEEE exponents 895..1149 are program exponents 1..255
     constexpr uint64_t lowest = uint64_t{1 + EXPONENT_DISTANCE} << 52;

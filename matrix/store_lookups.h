@@ -17,7 +17,9 @@ inline void matrix_get(const int16_t& row, const int16_t& col, double& value) {
     end_walk(s);
     value = 0.0;
     if (!row_in_range(s, row) || !column_in_range(s, col)) return;
-    if (const uint64_t* cell = stored_cell(s, row, col)) value = give_out(s, *cell);
+    const uint16_t id = directory_word(s, row, col >> matrix_store::BLOCK_SHIFT);
+    const int lane = col & (matrix_store::BLOCK_COLUMNS - 1);
+    if (((s.flags[id] >> lane) & 1) != 0) value = give_out(s, block_values(s, id)[lane]);
 }
 
 inline void matrix_next(const int16_t& row, int16_t& col, double& value) {

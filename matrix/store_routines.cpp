@@ -105,6 +105,7 @@ void matrix_open(const int16_t& drive, const std::string& file_name, const doubl
         return;
     }
     s.is_open = true;
+    s.open_rows = rows;
 }
 
 void matrix_close() {
@@ -114,6 +115,7 @@ void matrix_close() {
     write_store_file(s);  // a failed write raises, and the store stays open
     s.file.close();
     s.is_open = false;
+    s.open_rows = 0;
     allocate_store(s, 0, 0);
 }
 

@@ -3,6 +3,7 @@
 // one pass over the entries in the range, block by block (store_state.h).
 #include <algorithm>
 #include <bit>
+#include <cmath>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -111,11 +112,14 @@ int update_entries(Store& s, int target, int source, int first, int last, double
 // -(v x factor) when neither v nor the product is at or below the threshold
 // (whose sign is clear; "not at or below" holds for a NaN too, as in the
 // comparison of magnitude bits), then target + term with the threshold
-// applied. A lane without a source entry holds 0 and has no term; a lane
-// without a target entry holds 0 and takes the term itself (0 + x = x), so
-// that only the stored flags of the new entries are left to set. The lanes
-// outside the range (the clear bits of the group's 4-bit mask) keep their
-// target. Each gives the lanes that had a term as bits 0..3.
+// applied. The smaller of the two magnitudes is that of v when |factor| >=
+// 1 and that of the product when |factor| < 1 (rounding keeps the order; for
+// a NaN v both are NaNs), so Small (|factor| < 1) says which one to compare.
+// A lane without a source entry holds 0 and has no term; a lane without a
+// target entry holds 0 and takes the term itself (0 + x = x), so that only
+// the stored flags of the new entries are left to set. The lanes outside the
+// range (the clear bits of the group's 4-bit mask) keep their target. Each
+// gives the lanes that had a term as bits 0..3.
 
 // The 4-bit masks as four 64-bit lanes of all ones or zeros.
 struct GroupMasks {
@@ -130,54 +134,61 @@ constexpr GroupMasks make_group_masks() {
 constexpr GroupMasks GROUP_MASKS = make_group_masks();
 
 // Two lanes in the SSE2 registers of every x86-64.
-inline unsigned update_pair(uint64_t* target, const uint64_t* source, const uint64_t* mask, __m128d factor,
-                            __m128d limit) {
-    const __m128d sign = _mm_castsi128_pd(_mm_set1_epi64x(static_cast<int64_t>(IEEE_SIGN_BIT)));
-    const __m128d v = _mm_castsi128_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source)));
-    const __m128d t = _mm_castsi128_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(target)));
-    const __m128d w = _mm_mul_pd(v, factor);
-    const __m128d sum = _mm_add_pd(t, _mm_xor_pd(w, sign));
-    // both magnitudes above the threshold: the smaller of the two is (a NaN
-    // product comes only from a NaN v, and the minimum of two NaNs is a NaN,
-    // "not at or below" as the magnitude bits compare)
-    const __m128d has_term =
-        _mm_and_pd(_mm_cmpnle_pd(_mm_min_pd(_mm_andnot_pd(sign, v), _mm_andnot_pd(sign, w)), limit),
-                   _mm_castsi128_pd(_mm_load_si128(reinterpret_cast<const __m128i*>(mask))));
-    const __m128d kept = _mm_and_pd(_mm_cmpnle_pd(_mm_andnot_pd(sign, sum), limit), has_term);
-    const __m128d out = _mm_or_pd(_mm_and_pd(sum, kept), _mm_andnot_pd(has_term, t));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(target), _mm_castpd_si128(out));
-    return static_cast<unsigned>(_mm_movemask_pd(has_term));
-}
-
 struct Sse2Lanes {
-    static unsigned update_group(uint64_t* target, const uint64_t* source, unsigned mask, double f, double threshold) {
-        const __m128d factor = _mm_set1_pd(f);
-        const __m128d limit = _mm_set1_pd(threshold);
+    struct Constants {
+        __m128d sign, factor, limit;
+    };
+    static Constants constants(double f, double threshold) {
+        return Constants{_mm_castsi128_pd(_mm_set1_epi64x(static_cast<int64_t>(IEEE_SIGN_BIT))), _mm_set1_pd(f),
+                         _mm_set1_pd(threshold)};
+    }
+    template <bool Small, bool Masked>
+    static unsigned update_pair(uint64_t* target, const uint64_t* source, const uint64_t* mask, const Constants& k) {
+        const __m128d v = _mm_castsi128_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source)));
+        const __m128d t = _mm_castsi128_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(target)));
+        const __m128d w = _mm_mul_pd(v, k.factor);
+        const __m128d sum = _mm_add_pd(t, _mm_xor_pd(w, k.sign));
+        __m128d has_term = _mm_cmpnle_pd(_mm_andnot_pd(k.sign, Small ? w : v), k.limit);
+        if constexpr (Masked)
+            has_term = _mm_and_pd(has_term, _mm_castsi128_pd(_mm_load_si128(reinterpret_cast<const __m128i*>(mask))));
+        const __m128d kept = _mm_and_pd(_mm_cmpnle_pd(_mm_andnot_pd(k.sign, sum), k.limit), has_term);
+        const __m128d out = _mm_or_pd(_mm_and_pd(sum, kept), _mm_andnot_pd(has_term, t));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target), _mm_castpd_si128(out));
+        return static_cast<unsigned>(_mm_movemask_pd(has_term));
+    }
+    template <bool Small, bool Masked, bool Terms>
+    static unsigned update_group(uint64_t* target, const uint64_t* source, unsigned mask, const Constants& k) {
         const uint64_t* m = GROUP_MASKS.lanes[mask];
-        return update_pair(target, source, m, factor, limit) |
-               (update_pair(target + 2, source + 2, m + 2, factor, limit) << 2);
+        const unsigned low = update_pair<Small, Masked>(target, source, m, k);
+        const unsigned high = update_pair<Small, Masked>(target + 2, source + 2, m + 2, k);
+        return Terms ? low | (high << 2) : 0;
     }
 };
 
-// Four lanes in the AVX registers, on a processor that has them (looked up
+// Four lanes in the AVX2 registers, on a processor that has them (looked up
 // when the program runs: the build assumes only SSE2). The same IEEE
-// operations lane by lane, so the same value bits.
-struct AvxLanes {
-    __attribute__((target("avx"))) static unsigned update_group(uint64_t* target, const uint64_t* source,
-                                                                unsigned mask, double f, double threshold) {
-        const __m256d sign = _mm256_castsi256_pd(_mm256_set1_epi64x(static_cast<int64_t>(IEEE_SIGN_BIT)));
+// operations lane by lane, so the same value bits; the last step is a blend.
+struct Avx2Lanes {
+    struct Constants {
+        __m256d sign, factor, limit;
+    };
+    __attribute__((target("avx2"))) static Constants constants(double f, double threshold) {
+        return Constants{_mm256_castsi256_pd(_mm256_set1_epi64x(static_cast<int64_t>(IEEE_SIGN_BIT))),
+                         _mm256_set1_pd(f), _mm256_set1_pd(threshold)};
+    }
+    template <bool Small, bool Masked, bool Terms>
+    __attribute__((target("avx2"))) static unsigned update_group(uint64_t* target, const uint64_t* source,
+                                                                 unsigned mask, const Constants& k) {
         const __m256d v = _mm256_loadu_pd(reinterpret_cast<const double*>(source));
         const __m256d t = _mm256_loadu_pd(reinterpret_cast<const double*>(target));
-        const __m256d w = _mm256_mul_pd(v, _mm256_set1_pd(f));
-        const __m256d limit = _mm256_set1_pd(threshold);
-        const __m256d sum = _mm256_add_pd(t, _mm256_xor_pd(w, sign));
-        const __m256d has_term = _mm256_and_pd(
-            _mm256_cmp_pd(_mm256_min_pd(_mm256_andnot_pd(sign, v), _mm256_andnot_pd(sign, w)), limit, _CMP_NLE_US),
-            _mm256_load_pd(reinterpret_cast<const double*>(GROUP_MASKS.lanes[mask])));
-        const __m256d kept = _mm256_and_pd(_mm256_cmp_pd(_mm256_andnot_pd(sign, sum), limit, _CMP_NLE_US), has_term);
-        const __m256d out = _mm256_or_pd(_mm256_and_pd(sum, kept), _mm256_andnot_pd(has_term, t));
-        _mm256_storeu_pd(reinterpret_cast<double*>(target), out);
-        return static_cast<unsigned>(_mm256_movemask_pd(has_term));
+        const __m256d w = _mm256_mul_pd(v, k.factor);
+        const __m256d sum = _mm256_add_pd(t, _mm256_xor_pd(w, k.sign));
+        __m256d has_term = _mm256_cmp_pd(_mm256_andnot_pd(k.sign, Small ? w : v), k.limit, _CMP_NLE_US);
+        if constexpr (Masked)
+            has_term = _mm256_and_pd(has_term, _mm256_load_pd(reinterpret_cast<const double*>(GROUP_MASKS.lanes[mask])));
+        const __m256d kept = _mm256_and_pd(sum, _mm256_cmp_pd(_mm256_andnot_pd(k.sign, sum), k.limit, _CMP_NLE_US));
+        _mm256_storeu_pd(reinterpret_cast<double*>(target), _mm256_blendv_pd(t, kept, has_term));
+        return Terms ? static_cast<unsigned>(_mm256_movemask_pd(has_term)) : 0;
     }
 };
 
@@ -191,17 +202,43 @@ inline uint64_t groups_of(uint64_t lanes) {
 // from its first to its last one, the empty ones too.
 constexpr int DENSE_GROUPS = 8;
 
-// The IEEE row update block by block: in each block the groups of four lanes
-// that hold a source entry in the range (all of them from the first to the
-// last in a block that has many). A target block that does not exist is
+// One block's update: the groups that hold a source lane of `lanes` (all of
+// them from the first to the last when there are many: a lane in the range
+// without a source entry holds 0 and has no term). Masked: the lanes out of
+// `in_range` keep their target. Terms: gives the lanes that had a term (else
+// 0, for a target that holds every lane of the source already).
+template <typename Lanes, bool Small, bool Masked, bool Terms>
+inline uint64_t update_block(uint64_t* tv, const uint64_t* sv, uint64_t lanes, uint64_t in_range,
+                             const typename Lanes::Constants& k) {
+    uint64_t terms = 0;
+    const uint64_t groups = groups_of(lanes);
+    auto group = [&](int i) {
+        const auto mask = static_cast<unsigned>((in_range >> i) & 15);
+        terms |= static_cast<uint64_t>(Lanes::template update_group<Small, Masked, Terms>(tv + i, sv + i, mask, k)) << i;
+    };
+    if (std::popcount(groups) > DENSE_GROUPS) {
+        const int end = BLOCK_COLUMNS - std::countl_zero(groups);
+        for (int i = std::countr_zero(groups); i < end; i += 4) group(i);
+    } else {
+        for (uint64_t left = groups; left != 0; left &= left - 1) group(std::countr_zero(left));
+    }
+    return terms;
+}
+
+// The IEEE row update block by block. A target block that does not exist is
 // made for the pass and taken back when no lane gained a term. Gives the
 // entries added.
-template <typename Lanes>
+template <typename Lanes, bool Small>
 inline int update_blocks(Store& s, int target, int source, int first, int last, double f) {
-    const double threshold = std::bit_cast<double>(s.zero_threshold);
+    const typename Lanes::Constants k = Lanes::constants(f, std::bit_cast<double>(s.zero_threshold));
     int added = 0;
-    for (int b = first >> BLOCK_SHIFT; b <= (last >> BLOCK_SHIFT); ++b) {
-        const uint64_t in_range = lanes_in_range(b, first, last);
+    const int first_block = first >> BLOCK_SHIFT;
+    const int last_block = last >> BLOCK_SHIFT;
+    for (int b = first_block; b <= last_block; ++b) {
+        // only the first and the last block may be cut by the range
+        const bool cut = (b == first_block && (first & (BLOCK_COLUMNS - 1)) != 0) ||
+                         (b == last_block && (last & (BLOCK_COLUMNS - 1)) != BLOCK_COLUMNS - 1);
+        const uint64_t in_range = cut ? lanes_in_range(b, first, last) : ~uint64_t{0};
         const uint16_t sid = directory_word(s, source, b);
         const uint64_t lanes = s.flags[sid] & in_range;
         if (lanes == 0) continue;
@@ -210,49 +247,54 @@ inline int update_blocks(Store& s, int target, int source, int first, int last, 
         if (trial) tid = make_block(s, target, b);
         const uint64_t* sv = block_values(s, sid);
         uint64_t* tv = block_values(s, tid);
-        uint64_t terms = 0;
-        const uint64_t groups = groups_of(lanes);
-        if (std::popcount(groups) > DENSE_GROUPS) {
-            // the lanes out of the range hold no term (their mask is clear);
-            // those in it without a source entry hold 0, no term either
-            const int end = BLOCK_COLUMNS - std::countl_zero(groups);
-            for (int i = std::countr_zero(groups); i < end; i += 4) {
-                const auto mask = static_cast<unsigned>((in_range >> i) & 15);
-                terms |= static_cast<uint64_t>(Lanes::update_group(tv + i, sv + i, mask, f, threshold)) << i;
+        if (cut) {
+            const uint64_t terms = update_block<Lanes, Small, true, true>(tv, sv, lanes, in_range, k);
+            if (trial && terms == 0) {
+                // no entry gained: the block is taken back (every lane still 0)
+                directory_word(s, target, b) = 0;
+                s.flags.pop_back();
+                s.values.resize(s.values.size() - BLOCK_COLUMNS);
+                continue;
             }
+            added += std::popcount(terms & ~s.flags[tid]);
+            s.flags[tid] |= terms;
+        } else if ((lanes & ~s.flags[tid]) != 0) {
+            const uint64_t terms = update_block<Lanes, Small, false, true>(tv, sv, lanes, in_range, k);
+            if (trial && terms == 0) {
+                directory_word(s, target, b) = 0;
+                s.flags.pop_back();
+                s.values.resize(s.values.size() - BLOCK_COLUMNS);
+                continue;
+            }
+            added += std::popcount(terms & ~s.flags[tid]);
+            s.flags[tid] |= terms;
         } else {
-            for (uint64_t left = groups; left != 0; left &= left - 1) {
-                const int i = std::countr_zero(left);
-                const auto mask = static_cast<unsigned>((in_range >> i) & 15);
-                terms |= static_cast<uint64_t>(Lanes::update_group(tv + i, sv + i, mask, f, threshold)) << i;
-            }
+            // every source lane is a target entry already: no flag to set
+            update_block<Lanes, Small, false, false>(tv, sv, lanes, in_range, k);
         }
-        if (trial && terms == 0) {
-            // no entry gained: the block is taken back (every lane still 0)
-            directory_word(s, target, b) = 0;
-            s.flags.pop_back();
-            s.values.resize(s.values.size() - BLOCK_COLUMNS);
-            continue;
-        }
-        added += std::popcount(terms & ~s.flags[tid]);
-        s.flags[tid] |= terms;
     }
     return added;
 }
 
-int update_blocks_sse2(Store& s, int target, int source, int first, int last, double f) {
-    return update_blocks<Sse2Lanes>(s, target, source, first, last, f);
+template <typename Lanes>
+inline int update_blocks_of(Store& s, int target, int source, int first, int last, double f) {
+    return std::fabs(f) < 1 ? update_blocks<Lanes, true>(s, target, source, first, last, f)
+                            : update_blocks<Lanes, false>(s, target, source, first, last, f);
 }
-__attribute__((target("avx"), flatten)) int update_blocks_avx(Store& s, int target, int source, int first, int last,
-                                                              double f) {
-    return update_blocks<AvxLanes>(s, target, source, first, last, f);
+
+int update_blocks_sse2(Store& s, int target, int source, int first, int last, double f) {
+    return update_blocks_of<Sse2Lanes>(s, target, source, first, last, f);
+}
+__attribute__((target("avx2"), flatten)) int update_blocks_avx2(Store& s, int target, int source, int first,
+                                                               int last, double f) {
+    return update_blocks_of<Avx2Lanes>(s, target, source, first, last, f);
 }
 
 // The IEEE row update of this processor.
 using BlockPass = int (*)(Store&, int, int, int, int, double);
 const BlockPass block_pass_of_processor = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx") ? update_blocks_avx : update_blocks_sse2;
+    return __builtin_cpu_supports("avx2") ? update_blocks_avx2 : update_blocks_sse2;
 }();
 #else
 const auto block_pass_of_processor = update_entries;  // the entry by entry pass gives the same

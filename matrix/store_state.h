@@ -81,6 +81,7 @@ struct Store {
     std::string file_name;   // its DOS name, to open it again at close
     bool is_open = false;    // a store is open (between matrix_open and a matrix_close that wrote)
     int rows = 0;            // R
+    int open_rows = 0;       // R while open, else 0: the rows a routine may address
     int columns = 0;         // C
     int entries = 0;         // N, 0..MATRIX_ENTRY_LIMIT
     int blocks_per_row = 0;  // ceil(C / 64)
@@ -176,8 +177,8 @@ inline uint64_t encode(const Rules& r, double x) {
 
 // --- what every routine does at its boundary -----------------------------
 
-inline bool row_in_range(const Store& s, int row) { return s.is_open && row >= 0 && row < s.rows; }
-inline bool column_in_range(const Store& s, int col) { return col >= 0 && col < s.columns; }
+inline bool row_in_range(const Store& s, int row) { return static_cast<unsigned>(row) < static_cast<unsigned>(s.open_rows); }
+inline bool column_in_range(const Store& s, int col) { return static_cast<unsigned>(col) < static_cast<unsigned>(s.columns); }
 
 inline void end_walk(Store& s) { s.walk_active = false; }
 
@@ -202,11 +203,12 @@ inline Argument take_in(const Store& s, double x) {
 inline double value_out(const Store& s, uint64_t v) {
     return s.encoding == Encoding::ieee ? ieee_value_out(v) : program_bits_to_double(v);
 }
+// The rare values: below the program double's range or beyond it, and every
+// value in program-double mode.
+double give_out_rare(const Store& s, uint64_t v);
 inline double give_out(const Store& s, uint64_t v) {
-    const uint64_t m = v & ~s.sign_mask;
-    if (m <= s.zero_threshold) return 0.0;
-    if (m - s.exact_low <= s.exact_span) return std::bit_cast<double>(v);
-    return value_out(s, v);
+    if ((v & ~s.sign_mask) - s.exact_low <= s.exact_span) return std::bit_cast<double>(v);
+    return give_out_rare(s, v);
 }
 
 // exact_low and exact_span for the store's encoding and threshold.
