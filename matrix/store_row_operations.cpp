@@ -290,17 +290,46 @@ __attribute__((target("avx2"), flatten)) int update_blocks_avx2(Store& s, int ta
     return update_blocks_of<Avx2Lanes>(s, target, source, first, last, f);
 }
 
-// The IEEE row update of this processor.
-using BlockPass = int (*)(Store&, int, int, int, int, double);
-const BlockPass block_pass_of_processor = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? update_blocks_avx2 : update_blocks_sse2;
-}();
 #else
-const auto block_pass_of_processor = update_entries;  // the entry by entry pass gives the same
+int update_blocks_sse2(Store& s, int target, int source, int first, int last, double f) {
+    return update_entries(s, target, source, first, last, f);  // the entry by entry pass gives the same
+}
 #endif
 
+// The pass of a row update that compares magnitudes as doubles (chosen at
+// the first row update).
+using BlockPass = int (*)(Store&, int, int, int, int, double);
+BlockPass block_pass = nullptr;
+
+BlockPass pass_function(RowPass pass) {
+    switch (pass) {
+        case RowPass::entries:
+            return update_entries;
+        case RowPass::sse2:
+            return update_blocks_sse2;
+        case RowPass::avx2:
+#if defined(__SSE2__)
+            __builtin_cpu_init();
+            if (__builtin_cpu_supports("avx2")) return update_blocks_avx2;
+#endif
+            return nullptr;
+    }
+    return nullptr;
+}
+
 }  // namespace
+
+namespace matrix_store {
+
+RowPass fastest_row_pass() { return pass_function(RowPass::avx2) != nullptr ? RowPass::avx2 : RowPass::sse2; }
+
+bool choose_row_pass(RowPass pass) {
+    const BlockPass chosen = pass_function(pass);
+    if (chosen != nullptr) block_pass = chosen;
+    return chosen != nullptr;
+}
+
+}  // namespace matrix_store
 
 // target(c) := target(c) - factor x source(c) for c in the range. The
 // step-by-step rule searches both rows afresh for every column because its
@@ -324,9 +353,10 @@ void matrix_update_row(const int16_t& target_row, const int16_t& source_row, con
     }
     // the block pass compares magnitudes as doubles, which a threshold with
     // its sign bit set would not order as its bits do
-    const bool block_pass = s.encoding == Encoding::ieee && (s.zero_threshold & IEEE_SIGN_BIT) == 0;
-    const int added = block_pass ? block_pass_of_processor(s, target_row, source_row, first_col, last_col, f)
-                                 : update_entries(s, target_row, source_row, first_col, last_col, f);
+    if (block_pass == nullptr) choose_row_pass(fastest_row_pass());
+    const bool by_blocks = s.encoding == Encoding::ieee && (s.zero_threshold & IEEE_SIGN_BIT) == 0;
+    const int added = by_blocks ? block_pass(s, target_row, source_row, first_col, last_col, f)
+                                : update_entries(s, target_row, source_row, first_col, last_col, f);
     s.row_entries[static_cast<size_t>(target_row)] += added;
     s.entries += added;
 }

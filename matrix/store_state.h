@@ -218,6 +218,14 @@ void set_exact_range(Store& s);
 // the overflow action, or run-time error 6 without one (note 4).
 void refuse_overflow(Store& s);
 
+// The passes of the IEEE row update, which give the same value bits: entry
+// by entry, four lanes at a time in SSE2 registers (every x86-64), or in AVX2
+// registers. A store takes the fastest pass of the processor unless another
+// one is chosen (false when the processor lacks it).
+enum class RowPass { entries, sse2, avx2 };
+RowPass fastest_row_pass();
+bool choose_row_pass(RowPass pass);
+
 // The lanes of block b that lie in caller's columns first..last.
 inline uint64_t lanes_in_range(int b, int first, int last) {
     const int lo = first - b * BLOCK_COLUMNS > 0 ? first - b * BLOCK_COLUMNS : 0;
