@@ -102,70 +102,71 @@ bool ListReader::at_end() {
 std::string ListReader::raw_item(bool& quoted) {
     // Blanks and line ends before an item are skipped (at_end does that).
     if (at_end()) raise_error(ERR_INPUT_PAST_END, "list file read past its end");
+    const size_t size = data_.size();
+    auto ends_item = [&](char c) { return c == ',' || is_line_end(c) || c == END_BYTE; };
     std::string item;
     quoted = data_[pos_] == '"';
     if (quoted) {
-        ++pos_;
-        while (pos_ < data_.size() && data_[pos_] != '"' && data_[pos_] != END_BYTE) item += data_[pos_++];
-        if (pos_ < data_.size() && data_[pos_] == '"') ++pos_;
+        const size_t start = ++pos_;
+        while (pos_ < size && data_[pos_] != '"' && data_[pos_] != END_BYTE) ++pos_;
+        item.assign(data_, start, pos_ - start);
+        if (pos_ < size && data_[pos_] == '"') ++pos_;
         // Whatever stands between the closing quote and the delimiter is dropped.
-        while (pos_ < data_.size() && data_[pos_] != ',' && !is_line_end(data_[pos_]) && data_[pos_] != END_BYTE)
-            ++pos_;
+        while (pos_ < size && !ends_item(data_[pos_])) ++pos_;
     } else {
-        while (pos_ < data_.size() && data_[pos_] != ',' && !is_line_end(data_[pos_]) && data_[pos_] != END_BYTE)
-            item += data_[pos_++];
-        while (!item.empty() && (item.back() == ' ' || item.back() == '\t')) item.pop_back();
+        const size_t start = pos_;
+        while (pos_ < size && !ends_item(data_[pos_])) ++pos_;
+        size_t end = pos_;
+        while (end > start && (data_[end - 1] == ' ' || data_[end - 1] == '\t')) --end;
+        item.assign(data_, start, end - start);
     }
     // The delimiter: a comma, or a line end (CR LF, LF or CR).
-    if (pos_ < data_.size() && data_[pos_] == ',') {
+    if (pos_ < size && data_[pos_] == ',') {
         ++pos_;
-    } else if (pos_ < data_.size() && data_[pos_] == '\r') {
+    } else if (pos_ < size && data_[pos_] == '\r') {
         ++pos_;
-        if (pos_ < data_.size() && data_[pos_] == '\n') ++pos_;
-    } else if (pos_ < data_.size() && data_[pos_] == '\n') {
+        if (pos_ < size && data_[pos_] == '\n') ++pos_;
+    } else if (pos_ < size && data_[pos_] == '\n') {
         ++pos_;
     }
     return item;
 }
 
-// The decimal number at the start of an item: [sign] digits [. digits]
-// [E or D [sign] digits], as the fixed and the exponent form write it. What
-// follows it is ignored; an item without one reads as 0.
-static std::string decimal_prefix(std::string_view item) {
+// The number an item starts with, as from_chars reads it: [-] digits
+// [. digits] [E [sign] digits], from the fixed and the exponent form that
+// the writers use ([sign] digits [. digits] [E or D [sign] digits]; a plus
+// sign is dropped). What follows it is ignored; an item without one reads
+// as 0.
+static std::string number_of(std::string_view item) {
+    auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+    const size_t n = item.size();
     size_t i = 0;
-    while (i < item.size() && item[i] == ' ') ++i;
-    std::string out;
-    auto digits = [&]() {
-        size_t n = 0;
-        while (i < item.size() && std::isdigit(static_cast<unsigned char>(item[i]))) {
-            out += item[i++];
-            ++n;
-        }
-        return n;
-    };
-    if (i < item.size() && (item[i] == '-' || item[i] == '+')) out += item[i++];
-    size_t mantissa = digits();
-    if (i < item.size() && item[i] == '.') {
-        out += item[i++];
-        mantissa += digits();
+    while (i < n && item[i] == ' ') ++i;
+    size_t start = i;
+    if (i < n && (item[i] == '-' || item[i] == '+')) {
+        if (item[i] == '+') start = i + 1;
+        ++i;
+    }
+    size_t mantissa = 0;
+    for (; i < n && is_digit(item[i]); ++i) ++mantissa;
+    if (i < n && item[i] == '.') {
+        ++i;
+        for (; i < n && is_digit(item[i]); ++i) ++mantissa;
     }
     if (mantissa == 0) return "0";
-    if (i < item.size() && (item[i] == 'E' || item[i] == 'e' || item[i] == 'D' || item[i] == 'd')) {
-        std::string exponent = "E";
+    std::string out(item.substr(start, i - start));
+    if (i < n && (item[i] == 'E' || item[i] == 'e' || item[i] == 'D' || item[i] == 'd')) {
         size_t j = i + 1;
-        if (j < item.size() && (item[j] == '-' || item[j] == '+')) exponent += item[j++];
-        const size_t start = j;
-        while (j < item.size() && std::isdigit(static_cast<unsigned char>(item[j]))) exponent += item[j++];
-        if (j > start) out += exponent;
+        const size_t sign_at = j;
+        if (j < n && (item[j] == '-' || item[j] == '+')) ++j;
+        const size_t digits_at = j;
+        while (j < n && is_digit(item[j])) ++j;
+        if (j > digits_at) {
+            out += 'E';
+            out.append(item.substr(sign_at, j - sign_at));
+        }
     }
     return out;
-}
-
-// The number an item starts with, as from_chars reads it (no plus sign).
-static std::string number_of(std::string_view item) {
-    std::string number = decimal_prefix(item);
-    if (number[0] == '+') number.erase(0, 1);
-    return number;
 }
 
 // The value of a decimal number text; too large for a double is an overflow,
