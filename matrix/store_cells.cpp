@@ -15,11 +15,13 @@ bool allocate_store(Store& s, int rows, int columns) {
     s.columns = columns;
     s.entries = 0;
     s.blocks_per_row = (columns + BLOCK_COLUMNS - 1) / BLOCK_COLUMNS;
-    // Fresh lists: a larger store opened before gives its memory back.
-    std::vector<uint16_t>().swap(s.directory);
-    std::vector<uint64_t>().swap(s.flags);
-    std::vector<uint64_t>().swap(s.values);
-    std::vector<int>().swap(s.row_entries);
+    // The lists keep the memory of the stores opened before: the blocks of
+    // the last one lie on pages the program has already touched, so that a
+    // block made in a row update of the next one costs no fresh page.
+    s.directory.clear();
+    s.flags.clear();
+    s.blocks.clear();
+    s.row_entries.clear();
     try {
         s.row_entries.assign(static_cast<size_t>(rows), 0);
         const size_t cells = static_cast<size_t>(rows) * static_cast<size_t>(s.blocks_per_row);
@@ -29,9 +31,9 @@ bool allocate_store(Store& s, int rows, int columns) {
         // once made.
         const size_t blocks = std::min(cells, static_cast<size_t>(MATRIX_ENTRY_LIMIT)) + 2;
         s.flags.reserve(blocks);
-        s.values.reserve(blocks * BLOCK_COLUMNS);
+        s.blocks.reserve(blocks);
         s.flags.assign(1, 0);
-        s.values.assign(BLOCK_COLUMNS, 0);
+        s.blocks.emplace_back();  // all lanes 0
     } catch (const std::bad_alloc&) {
         std::vector<uint16_t>().swap(s.directory);
         std::vector<int>().swap(s.row_entries);
@@ -43,7 +45,7 @@ bool allocate_store(Store& s, int rows, int columns) {
 
 uint16_t make_block(Store& s, int row, int block) {
     s.flags.push_back(0);
-    s.values.resize(s.values.size() + BLOCK_COLUMNS, 0);
+    s.blocks.emplace_back();
     const auto id = static_cast<uint16_t>(s.flags.size() - 1);
     directory_word(s, row, block) = id;
     return id;

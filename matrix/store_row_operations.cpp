@@ -16,26 +16,6 @@ namespace vx {
 
 using namespace matrix_store;
 
-void matrix_divide_range(const int16_t& row, const int16_t& first_col, const int16_t& last_col,
-                         const double& divisor) {
-    Store& s = the_store();
-    end_walk(s);
-    if (!row_in_range(s, row) || !column_in_range(s, first_col) || !column_in_range(s, last_col)) return;
-    const Argument arg = take_in(s, divisor);
-    if (arg.zero) return;
-    const double d = decode(s, arg.stored);
-    const ValueRules rules = rules_of(s);
-    // one pass over the row's entries in the range
-    for (int b = first_col >> BLOCK_SHIFT; b <= (last_col >> BLOCK_SHIFT); ++b) {
-        const uint16_t id = directory_word(s, row, b);
-        uint64_t* v = block_values(s, id);
-        for (uint64_t lanes = s.flags[id] & lanes_in_range(b, first_col, last_col); lanes != 0; lanes &= lanes - 1) {
-            const int lane = std::countr_zero(lanes);
-            v[lane] = at_or_below_threshold(rules, v[lane]) ? 0 : thresholded(rules, encode(rules, decode(rules, v[lane]) / d));
-        }
-    }
-}
-
 namespace {
 
 // The source term -(v x factor) of a source value, or 0 when v or the
@@ -106,6 +86,24 @@ int update_entries(Store& s, int target, int source, int first, int last, double
     return added;
 }
 
+// A row with fewer entries is divided entry by entry in every pass.
+constexpr int DIVIDE_PASS_ENTRIES = 64;
+
+// The division entry by entry, in either encoding: each entry in the range
+// := entry / d, 0 when the entry or the quotient is at or below the zero
+// threshold.
+inline void divide_entries(Store& s, int row, int first, int last, double d) {
+    const ValueRules rules = rules_of(s);
+    for (int b = first >> BLOCK_SHIFT; b <= (last >> BLOCK_SHIFT); ++b) {
+        const uint16_t id = directory_word(s, row, b);
+        uint64_t* v = block_values(s, id);
+        for (uint64_t lanes = s.flags[id] & lanes_in_range(b, first, last); lanes != 0; lanes &= lanes - 1) {
+            const int lane = std::countr_zero(lanes);
+            v[lane] = at_or_below_threshold(rules, v[lane]) ? 0 : thresholded(rules, encode(rules, decode(rules, v[lane]) / d));
+        }
+    }
+}
+
 #if defined(__SSE2__)
 // The IEEE row update four lanes at a time, in the processor's vector
 // registers, lane by lane the steps of update_term and the sum: the term
@@ -120,6 +118,9 @@ int update_entries(Store& s, int target, int source, int first, int last, double
 // the stored flags of the new entries are left to set. The lanes outside the
 // range (the clear bits of the group's 4-bit mask) keep their target. Each
 // gives the lanes that had a term as bits 0..3.
+
+// The division likewise: v / d where neither v nor the quotient is at or
+// below the threshold, else 0 (a lane without an entry holds 0 and stays 0).
 
 // The 4-bit masks as four 64-bit lanes of all ones or zeros.
 struct GroupMasks {
@@ -136,7 +137,7 @@ constexpr GroupMasks GROUP_MASKS = make_group_masks();
 // Two lanes in the SSE2 registers of every x86-64.
 struct Sse2Lanes {
     struct Constants {
-        __m128d sign, factor, limit;
+        __m128d sign, operand, limit;  // operand: the factor or the divisor
     };
     static Constants constants(double f, double threshold) {
         return Constants{_mm_castsi128_pd(_mm_set1_epi64x(static_cast<int64_t>(IEEE_SIGN_BIT))), _mm_set1_pd(f),
@@ -146,7 +147,7 @@ struct Sse2Lanes {
     static unsigned update_pair(uint64_t* target, const uint64_t* source, const uint64_t* mask, const Constants& k) {
         const __m128d v = _mm_castsi128_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source)));
         const __m128d t = _mm_castsi128_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(target)));
-        const __m128d w = _mm_mul_pd(v, k.factor);
+        const __m128d w = _mm_mul_pd(v, k.operand);
         const __m128d sum = _mm_add_pd(t, _mm_xor_pd(w, k.sign));
         __m128d has_term = _mm_cmpnle_pd(_mm_andnot_pd(k.sign, Small ? w : v), k.limit);
         if constexpr (Masked)
@@ -155,6 +156,25 @@ struct Sse2Lanes {
         const __m128d out = _mm_or_pd(_mm_and_pd(sum, kept), _mm_andnot_pd(has_term, t));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(target), _mm_castpd_si128(out));
         return static_cast<unsigned>(_mm_movemask_pd(has_term));
+    }
+    template <bool Masked>
+    static void divide_pair(uint64_t* values, const uint64_t* mask, const Constants& k) {
+        const __m128d v = _mm_castsi128_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(values)));
+        const __m128d q = _mm_div_pd(v, k.operand);
+        const __m128d kept = _mm_and_pd(_mm_cmpnle_pd(_mm_andnot_pd(k.sign, v), k.limit),
+                                        _mm_cmpnle_pd(_mm_andnot_pd(k.sign, q), k.limit));
+        __m128d out = _mm_and_pd(q, kept);
+        if constexpr (Masked) {
+            const __m128d m = _mm_castsi128_pd(_mm_load_si128(reinterpret_cast<const __m128i*>(mask)));
+            out = _mm_or_pd(_mm_and_pd(out, m), _mm_andnot_pd(m, v));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(values), _mm_castpd_si128(out));
+    }
+    template <bool Masked>
+    static void divide_group(uint64_t* values, unsigned mask, const Constants& k) {
+        const uint64_t* m = GROUP_MASKS.lanes[mask];
+        divide_pair<Masked>(values, m, k);
+        divide_pair<Masked>(values + 2, m + 2, k);
     }
     template <bool Small, bool Masked, bool Terms>
     static unsigned update_group(uint64_t* target, const uint64_t* source, unsigned mask, const Constants& k) {
@@ -170,18 +190,29 @@ struct Sse2Lanes {
 // operations lane by lane, so the same value bits; the last step is a blend.
 struct Avx2Lanes {
     struct Constants {
-        __m256d sign, factor, limit;
+        __m256d sign, operand, limit;  // operand: the factor or the divisor
     };
     __attribute__((target("avx2"))) static Constants constants(double f, double threshold) {
         return Constants{_mm256_castsi256_pd(_mm256_set1_epi64x(static_cast<int64_t>(IEEE_SIGN_BIT))),
                          _mm256_set1_pd(f), _mm256_set1_pd(threshold)};
+    }
+    template <bool Masked>
+    __attribute__((target("avx2"))) static void divide_group(uint64_t* values, unsigned mask, const Constants& k) {
+        const __m256d v = _mm256_loadu_pd(reinterpret_cast<const double*>(values));
+        const __m256d q = _mm256_div_pd(v, k.operand);
+        const __m256d kept = _mm256_and_pd(_mm256_cmp_pd(_mm256_andnot_pd(k.sign, v), k.limit, _CMP_NLE_US),
+                                           _mm256_cmp_pd(_mm256_andnot_pd(k.sign, q), k.limit, _CMP_NLE_US));
+        __m256d out = _mm256_and_pd(q, kept);
+        if constexpr (Masked)
+            out = _mm256_blendv_pd(v, out, _mm256_load_pd(reinterpret_cast<const double*>(GROUP_MASKS.lanes[mask])));
+        _mm256_storeu_pd(reinterpret_cast<double*>(values), out);
     }
     template <bool Small, bool Masked, bool Terms>
     __attribute__((target("avx2"))) static unsigned update_group(uint64_t* target, const uint64_t* source,
                                                                  unsigned mask, const Constants& k) {
         const __m256d v = _mm256_loadu_pd(reinterpret_cast<const double*>(source));
         const __m256d t = _mm256_loadu_pd(reinterpret_cast<const double*>(target));
-        const __m256d w = _mm256_mul_pd(v, k.factor);
+        const __m256d w = _mm256_mul_pd(v, k.operand);
         const __m256d sum = _mm256_add_pd(t, _mm256_xor_pd(w, k.sign));
         __m256d has_term = _mm256_cmp_pd(_mm256_andnot_pd(k.sign, Small ? w : v), k.limit, _CMP_NLE_US);
         if constexpr (Masked)
@@ -202,6 +233,20 @@ inline uint64_t groups_of(uint64_t lanes) {
 // from its first to its last one, the empty ones too.
 constexpr int DENSE_GROUPS = 8;
 
+// Calls group(i) for the first lane i of each group of four lanes that holds
+// a lane of `lanes` (of every group from the first to the last of them when
+// there are many).
+template <typename Group>
+inline void for_each_group(uint64_t lanes, Group group) {
+    const uint64_t groups = groups_of(lanes);
+    if (std::popcount(groups) > DENSE_GROUPS) {
+        const int end = BLOCK_COLUMNS - std::countl_zero(groups);
+        for (int i = std::countr_zero(groups); i < end; i += 4) group(i);
+    } else {
+        for (uint64_t left = groups; left != 0; left &= left - 1) group(std::countr_zero(left));
+    }
+}
+
 // One block's update: the groups that hold a source lane of `lanes` (all of
 // them from the first to the last when there are many: a lane in the range
 // without a source entry holds 0 and has no term). Masked: the lanes out of
@@ -211,18 +256,37 @@ template <typename Lanes, bool Small, bool Masked, bool Terms>
 inline uint64_t update_block(uint64_t* tv, const uint64_t* sv, uint64_t lanes, uint64_t in_range,
                              const typename Lanes::Constants& k) {
     uint64_t terms = 0;
-    const uint64_t groups = groups_of(lanes);
-    auto group = [&](int i) {
+    for_each_group(lanes, [&](int i) {
         const auto mask = static_cast<unsigned>((in_range >> i) & 15);
         terms |= static_cast<uint64_t>(Lanes::template update_group<Small, Masked, Terms>(tv + i, sv + i, mask, k)) << i;
-    };
-    if (std::popcount(groups) > DENSE_GROUPS) {
-        const int end = BLOCK_COLUMNS - std::countl_zero(groups);
-        for (int i = std::countr_zero(groups); i < end; i += 4) group(i);
-    } else {
-        for (uint64_t left = groups; left != 0; left &= left - 1) group(std::countr_zero(left));
-    }
+    });
     return terms;
+}
+
+// Whether block b is cut by the range first..last (only its first and its
+// last block may be).
+inline bool cut_by_range(int b, int first, int last) {
+    return (b == (first >> BLOCK_SHIFT) && (first & (BLOCK_COLUMNS - 1)) != 0) ||
+           (b == (last >> BLOCK_SHIFT) && (last & (BLOCK_COLUMNS - 1)) != BLOCK_COLUMNS - 1);
+}
+
+// The IEEE division block by block, the groups of four lanes that hold an
+// entry in the range.
+template <typename Lanes>
+inline void divide_blocks(Store& s, int row, int first, int last, double d) {
+    const typename Lanes::Constants k = Lanes::constants(d, std::bit_cast<double>(s.zero_threshold));
+    for (int b = first >> BLOCK_SHIFT; b <= (last >> BLOCK_SHIFT); ++b) {
+        const uint16_t id = directory_word(s, row, b);
+        uint64_t* v = block_values(s, id);
+        if (cut_by_range(b, first, last)) {
+            const uint64_t in_range = lanes_in_range(b, first, last);
+            for_each_group(s.flags[id] & in_range, [&](int i) {
+                Lanes::template divide_group<true>(v + i, static_cast<unsigned>((in_range >> i) & 15), k);
+            });
+        } else {
+            for_each_group(s.flags[id], [&](int i) { Lanes::template divide_group<false>(v + i, 0, k); });
+        }
+    }
 }
 
 // The IEEE row update block by block. A target block that does not exist is
@@ -235,9 +299,7 @@ inline int update_blocks(Store& s, int target, int source, int first, int last, 
     const int first_block = first >> BLOCK_SHIFT;
     const int last_block = last >> BLOCK_SHIFT;
     for (int b = first_block; b <= last_block; ++b) {
-        // only the first and the last block may be cut by the range
-        const bool cut = (b == first_block && (first & (BLOCK_COLUMNS - 1)) != 0) ||
-                         (b == last_block && (last & (BLOCK_COLUMNS - 1)) != BLOCK_COLUMNS - 1);
+        const bool cut = cut_by_range(b, first, last);
         const uint64_t in_range = cut ? lanes_in_range(b, first, last) : ~uint64_t{0};
         const uint16_t sid = directory_word(s, source, b);
         const uint64_t lanes = s.flags[sid] & in_range;
@@ -253,7 +315,7 @@ inline int update_blocks(Store& s, int target, int source, int first, int last, 
                 // no entry gained: the block is taken back (every lane still 0)
                 directory_word(s, target, b) = 0;
                 s.flags.pop_back();
-                s.values.resize(s.values.size() - BLOCK_COLUMNS);
+                s.blocks.pop_back();
                 continue;
             }
             added += std::popcount(terms & ~s.flags[tid]);
@@ -263,7 +325,7 @@ inline int update_blocks(Store& s, int target, int source, int first, int last, 
             if (trial && terms == 0) {
                 directory_word(s, target, b) = 0;
                 s.flags.pop_back();
-                s.values.resize(s.values.size() - BLOCK_COLUMNS);
+                s.blocks.pop_back();
                 continue;
             }
             added += std::popcount(terms & ~s.flags[tid]);
@@ -289,47 +351,82 @@ __attribute__((target("avx2"), flatten)) int update_blocks_avx2(Store& s, int ta
                                                                int last, double f) {
     return update_blocks_of<Avx2Lanes>(s, target, source, first, last, f);
 }
+void divide_blocks_sse2(Store& s, int row, int first, int last, double d) {
+    divide_blocks<Sse2Lanes>(s, row, first, last, d);
+}
+__attribute__((target("avx2"), flatten)) void divide_blocks_avx2(Store& s, int row, int first, int last, double d) {
+    divide_blocks<Avx2Lanes>(s, row, first, last, d);
+}
 
 #else
+// (the entry by entry passes give the same)
 int update_blocks_sse2(Store& s, int target, int source, int first, int last, double f) {
-    return update_entries(s, target, source, first, last, f);  // the entry by entry pass gives the same
+    return update_entries(s, target, source, first, last, f);
 }
+void divide_blocks_sse2(Store& s, int row, int first, int last, double d) { divide_entries(s, row, first, last, d); }
 #endif
 
-// The pass of a row update that compares magnitudes as doubles (chosen at
-// the first row update).
-using BlockPass = int (*)(Store&, int, int, int, int, double);
-BlockPass block_pass = nullptr;
+// The passes of the row operations that compare magnitudes as doubles
+// (chosen at the first row operation).
+struct Passes {
+    int (*update)(Store&, int, int, int, int, double);
+    void (*divide)(Store&, int, int, int, double);
+};
+Passes ieee_passes{nullptr, nullptr};
 
-BlockPass pass_function(RowPass pass) {
+Passes passes_of(RowPass pass) {
     switch (pass) {
         case RowPass::entries:
-            return update_entries;
+            return Passes{update_entries, divide_entries};
         case RowPass::sse2:
-            return update_blocks_sse2;
+            return Passes{update_blocks_sse2, divide_blocks_sse2};
         case RowPass::avx2:
 #if defined(__SSE2__)
             __builtin_cpu_init();
-            if (__builtin_cpu_supports("avx2")) return update_blocks_avx2;
+            if (__builtin_cpu_supports("avx2")) return Passes{update_blocks_avx2, divide_blocks_avx2};
 #endif
-            return nullptr;
+            return Passes{nullptr, nullptr};
     }
-    return nullptr;
+    return Passes{nullptr, nullptr};
+}
+
+// The passes for the store: those of the processor (or the chosen ones) in
+// IEEE mode with a threshold whose sign is clear, else entry by entry.
+Passes passes_for(const Store& s) {
+    if (ieee_passes.update == nullptr) choose_row_pass(fastest_row_pass());
+    const bool by_blocks = s.encoding == Encoding::ieee && (s.zero_threshold & IEEE_SIGN_BIT) == 0;
+    return by_blocks ? ieee_passes : Passes{update_entries, divide_entries};
 }
 
 }  // namespace
 
 namespace matrix_store {
 
-RowPass fastest_row_pass() { return pass_function(RowPass::avx2) != nullptr ? RowPass::avx2 : RowPass::sse2; }
+RowPass fastest_row_pass() { return passes_of(RowPass::avx2).update != nullptr ? RowPass::avx2 : RowPass::sse2; }
 
 bool choose_row_pass(RowPass pass) {
-    const BlockPass chosen = pass_function(pass);
-    if (chosen != nullptr) block_pass = chosen;
-    return chosen != nullptr;
+    const Passes chosen = passes_of(pass);
+    if (chosen.update != nullptr) ieee_passes = chosen;
+    return chosen.update != nullptr;
 }
 
 }  // namespace matrix_store
+
+void matrix_divide_range(const int16_t& row, const int16_t& first_col, const int16_t& last_col,
+                         const double& divisor) {
+    Store& s = the_store();
+    end_walk(s);
+    if (!row_in_range(s, row) || !column_in_range(s, first_col) || !column_in_range(s, last_col)) return;
+    const Argument arg = take_in(s, divisor);
+    if (arg.zero) return;
+    // one pass over the row's entries in the range: four lanes at a time
+    // in a row of many
+    const double d = decode(s, arg.stored);
+    if (s.row_entries[static_cast<size_t>(row)] >= DIVIDE_PASS_ENTRIES)
+        passes_for(s).divide(s, row, first_col, last_col, d);
+    else
+        divide_entries(s, row, first_col, last_col, d);
+}
 
 // target(c) := target(c) - factor x source(c) for c in the range. The
 // step-by-step rule searches both rows afresh for every column because its
@@ -353,10 +450,7 @@ void matrix_update_row(const int16_t& target_row, const int16_t& source_row, con
     }
     // the block pass compares magnitudes as doubles, which a threshold with
     // its sign bit set would not order as its bits do
-    if (block_pass == nullptr) choose_row_pass(fastest_row_pass());
-    const bool by_blocks = s.encoding == Encoding::ieee && (s.zero_threshold & IEEE_SIGN_BIT) == 0;
-    const int added = by_blocks ? block_pass(s, target_row, source_row, first_col, last_col, f)
-                                : update_entries(s, target_row, source_row, first_col, last_col, f);
+    const int added = passes_for(s).update(s, target_row, source_row, first_col, last_col, f);
     s.row_entries[static_cast<size_t>(target_row)] += added;
     s.entries += added;
 }

@@ -88,7 +88,10 @@ struct Store {
 
     std::vector<uint16_t> directory;  // R x blocks_per_row: block number, or 0 (note 2)
     std::vector<uint64_t> flags;      // per block from block 0: bit i set = lane i holds an entry
-    std::vector<uint64_t> values;     // per block from block 0: 64 value bits, 0 in lanes without an entry
+    struct Block {
+        uint64_t lanes[BLOCK_COLUMNS];  // value bits, 0 in lanes without an entry
+    };
+    std::vector<Block> blocks;  // from block 0
     std::vector<int> row_entries;     // per row: its entries (their sum is N)
 
     bool walk_active = false;  // a matrix_next walk is in progress
@@ -115,7 +118,7 @@ inline uint16_t& directory_word(Store& s, int row, int block) {
     return s.directory[static_cast<size_t>(row) * static_cast<size_t>(s.blocks_per_row) + static_cast<size_t>(block)];
 }
 // The first value slot of block number b (0 the empty block).
-inline uint64_t* block_values(Store& s, int b) { return &s.values[static_cast<size_t>(b) * BLOCK_COLUMNS]; }
+inline uint64_t* block_values(Store& s, int b) { return s.blocks[static_cast<size_t>(b)].lanes; }
 
 // The value slot of element (row, col), or nullptr when it holds no entry.
 inline uint64_t* stored_cell(Store& s, int row, int col) {

@@ -53,7 +53,11 @@ protected:
                 matrix_update_row(r, s, static_cast<int16_t>(c1), static_cast<int16_t>(c2),
                                   factors[pick(static_cast<int>(factors.size()))]);
             } else {
-                matrix_divide_range(r, 0, static_cast<int16_t>(COLS - 1), pick(2) == 0 ? 4.0 : 0.25);
+                // whole rows and ranges cut inside a block
+                const double divisors[] = {4.0, 0.25, -3.0, 1e20};
+                const int c1 = pick(2) == 0 ? 0 : pick(COLS);
+                matrix_divide_range(r, static_cast<int16_t>(c1), static_cast<int16_t>(c1 + pick(COLS - c1)),
+                                    divisors[pick(4)]);
             }
             // the row's values kept finite: a large element is put back to 1
             for (int16_t c = 0; c < COLS; ++c) {
