@@ -34,11 +34,18 @@ std::string shell_quoted(const std::string& s) {
     return out + "'";
 }
 
-TerminalPane::TerminalPane() : socket_("vxpane-" + std::to_string(::getpid()) + "-" + std::to_string(g_panes++)) {}
+TerminalPane::TerminalPane()
+    : base_("vxpane-" + std::to_string(::getpid()) + "-" + std::to_string(g_panes++)), socket_(base_ + "-0") {}
 
 TerminalPane::~TerminalPane() { stop(); }
 
-void TerminalPane::stop() { tmux("kill-server 2>/dev/null"); }
+void TerminalPane::stop() {
+    // The server's socket file goes with it.
+    std::string socket_path = tmux("display-message -p '#{socket_path}' 2>/dev/null");
+    while (!socket_path.empty() && (socket_path.back() == '\n' || socket_path.back() == '\r')) socket_path.pop_back();
+    tmux("kill-server 2>/dev/null");
+    if (!socket_path.empty()) ::unlink(socket_path.c_str());
+}
 
 bool TerminalPane::available() { return ::access(TMUX, X_OK) == 0; }
 
@@ -47,6 +54,7 @@ std::string TerminalPane::tmux(const std::string& args) {
 }
 
 void TerminalPane::start(const std::string& command) {
+    socket_ = base_ + "-" + std::to_string(starts_++);
     tmux("-f /dev/null new-session -d -x 80 -y 25 " + shell_quoted(command));
     tmux("set-option -g remain-on-exit on");
 }

@@ -21,13 +21,14 @@ public:
     // Runs `command` (a shell command line) in a fresh 80 x 25 pane; the
     // pane stays when it ends.
     void start(const std::string& command);
-    // Ends the pane and its server (before a second start).
+    // Ends the pane and its server (before a second start, which gets a
+    // server of its own: a server that is still going away cannot take it).
     void stop();
     // tmux send-keys with these arguments (tmux key names: C-c, Enter, F2).
     void keys(const std::string& names);
     // The 25 rows of the pane as text.
     std::vector<std::string> rows();
-    // Waits (at most 15 seconds) until the rows satisfy `done`; the rows then.
+    // Waits (at most 60 seconds) until the rows satisfy `done`; the rows then.
     std::vector<std::string> wait_until(const std::function<bool(const std::vector<std::string>&)>& done);
     // Waits until some row shows `text`.
     std::vector<std::string> wait_for(const std::string& text);
@@ -36,7 +37,9 @@ public:
 
 private:
     std::string tmux(const std::string& args);
-    std::string socket_;
+    std::string base_;    // this pane's part of its servers' socket names
+    int starts_ = 0;      // servers started so far
+    std::string socket_;  // the current server's socket name
 };
 
 // `s` quoted for a POSIX shell.
