@@ -356,20 +356,33 @@ void plan_import_write_names(const PlanImport& plan, std::string_view dos_name) 
 
 namespace {
 
-std::string shown_in(const std::vector<std::pair<std::string, std::string>>& list, const std::string& name) {
-    for (const auto& [system, shown] : list)
-        if (system == name) return shown;
-    return name;
+using NamePairs = std::vector<std::pair<std::string, std::string>>;
+
+// The position of the first pair of `name`, or nullptr.
+const std::pair<std::string, std::string>* pair_of(const NamePairs& list, ShownNames::Index& index,
+                                                   const std::string& name) {
+    if (index.made_for != list.size() || index.first.size() > list.size()) {
+        index.first.clear();
+        for (size_t k = 0; k < list.size(); ++k) index.first.emplace(list[k].first, k);
+        index.made_for = list.size();
+    }
+    const auto it = index.first.find(name);
+    return it == index.first.end() ? nullptr : &list[it->second];
+}
+
+std::string shown_in(const NamePairs& list, ShownNames::Index& index, const std::string& name) {
+    const auto* p = pair_of(list, index, name);
+    return p != nullptr ? p->second : name;
 }
 
 }  // namespace
 
-std::string ShownNames::column(const std::string& system_name) const { return shown_in(columns, system_name); }
-std::string ShownNames::row(const std::string& system_name) const { return shown_in(rows, system_name); }
+std::string ShownNames::column(const std::string& system_name) const {
+    return shown_in(columns, column_index, system_name);
+}
+std::string ShownNames::row(const std::string& system_name) const { return shown_in(rows, row_index, system_name); }
 bool ShownNames::knows_column(const std::string& system_name) const {
-    for (const auto& entry : columns)
-        if (entry.first == system_name) return true;
-    return false;
+    return pair_of(columns, column_index, system_name) != nullptr;
 }
 
 bool shown_names_from_text(std::string text, ShownNames& names) {

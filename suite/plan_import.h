@@ -48,6 +48,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "common/runstate.h"
@@ -159,10 +160,19 @@ struct ShownNames {
     std::vector<std::pair<std::string, std::string>> columns;
     std::vector<std::pair<std::string, std::string>> rows;
     double objective_constant = 0;
-    // The shown name of a system name; the system name itself when it has none.
+    // The shown name of a system name (its first pair); the system name
+    // itself when it has none.
     std::string column(const std::string& system_name) const;
     std::string row(const std::string& system_name) const;
     bool knows_column(const std::string& system_name) const;
+
+    // A list's pairs by system name, made when a list is looked up first
+    // (and again after it grew): a listing looks up every name.
+    struct Index {
+        size_t made_for = 0;  // the pairs of the list when it was made
+        std::unordered_map<std::string, size_t> first;
+    };
+    mutable Index column_index, row_index;
 };
 bool read_shown_names(std::string_view dos_name, ShownNames& names);
 bool shown_names_from_text(std::string text, ShownNames& names);

@@ -274,3 +274,28 @@ TEST(PlanImport, SolutionRecordsAreReadPastTheGeneratorsRecords) {
 }
 
 }  // namespace
+
+namespace {
+
+// A listing asks for the shown name of every system name: the first pair of
+// a name counts, a name without one is shown as it is, and pairs added after
+// a look-up are found too.
+TEST(ShownNamesLookUp, TheFirstPairOfANameCountsAndPairsAddedLaterAreFound) {
+    vx::ShownNames names;
+    names.columns = {{"X01", "steel"}, {"X02", "coal"}, {"X01", "later"}};
+    names.rows = {{"R01", "capacity"}};
+    EXPECT_EQ(names.column("X01"), "steel");
+    EXPECT_EQ(names.column("X02"), "coal");
+    EXPECT_EQ(names.column("X03"), "X03");
+    EXPECT_TRUE(names.knows_column("X02"));
+    EXPECT_FALSE(names.knows_column("R01"));
+    EXPECT_EQ(names.row("R01"), "capacity");
+    EXPECT_EQ(names.row("X01"), "X01");
+    names.columns.emplace_back("X03", "ore");
+    EXPECT_EQ(names.column("X03"), "ore");
+    EXPECT_TRUE(names.knows_column("X03"));
+    names.columns.clear();
+    EXPECT_EQ(names.column("X01"), "X01");
+}
+
+}  // namespace
