@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "common/file_set.h"
 #include "common/handoff.h"
@@ -47,15 +48,18 @@ constexpr const char* UNBOUNDED_MARK = "problem UNBOUNDED";
 constexpr int CHILD_FAILED = 111;         // exit status of a child that could not start the chain
 constexpr double ABORT_GRACE = 10;        // seconds the chain has for the operator's abort after the time limit
 
+// A host file's text; a file that is missing or cannot be read gives none.
 std::string read_text_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ostringstream text;
+    if (in) text << in.rdbuf();
+    return std::move(text).str();
 }
 
 // A host file's bytes; a file that is missing or cannot be read gives none.
 std::vector<uint8_t> read_bytes_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const std::string text = read_text_file(path);
+    return std::vector<uint8_t>(text.begin(), text.end());
 }
 
 int objective_mode_for(const MpsModel& model, const BatchOptions& o) {

@@ -20,6 +20,7 @@
 #include <iostream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -228,7 +229,9 @@ bool read_model_file(const std::string& file, MpsModel& model, std::string& erro
         error = file + ": cannot be read";
         return false;
     }
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ostringstream whole;
+    whole << in.rdbuf();
+    const std::string bytes = std::move(whole).str();
     MpsError e;
     if (!mps_read_bytes(bytes, file, model, e)) {
         error = e.text();
