@@ -309,31 +309,25 @@ inline int update_blocks(Store& s, int target, int source, int first, int last, 
         if (trial) tid = make_block(s, target, b);
         const uint64_t* sv = block_values(s, sid);
         uint64_t* tv = block_values(s, tid);
+        uint64_t terms = 0;
         if (cut) {
-            const uint64_t terms = update_block<Lanes, Small, true, true>(tv, sv, lanes, in_range, k);
-            if (trial && terms == 0) {
-                // no entry gained: the block is taken back (every lane still 0)
-                directory_word(s, target, b) = 0;
-                s.flags.pop_back();
-                s.blocks.pop_back();
-                continue;
-            }
-            added += std::popcount(terms & ~s.flags[tid]);
-            s.flags[tid] |= terms;
+            terms = update_block<Lanes, Small, true, true>(tv, sv, lanes, in_range, k);
         } else if ((lanes & ~s.flags[tid]) != 0) {
-            const uint64_t terms = update_block<Lanes, Small, false, true>(tv, sv, lanes, in_range, k);
-            if (trial && terms == 0) {
-                directory_word(s, target, b) = 0;
-                s.flags.pop_back();
-                s.blocks.pop_back();
-                continue;
-            }
-            added += std::popcount(terms & ~s.flags[tid]);
-            s.flags[tid] |= terms;
+            terms = update_block<Lanes, Small, false, true>(tv, sv, lanes, in_range, k);
         } else {
             // every source lane is a target entry already: no flag to set
             update_block<Lanes, Small, false, false>(tv, sv, lanes, in_range, k);
+            continue;
         }
+        if (trial && terms == 0) {
+            // no entry gained: the block is taken back (every lane still 0)
+            directory_word(s, target, b) = 0;
+            s.flags.pop_back();
+            s.blocks.pop_back();
+            continue;
+        }
+        added += std::popcount(terms & ~s.flags[tid]);
+        s.flags[tid] |= terms;
     }
     return added;
 }
