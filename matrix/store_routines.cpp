@@ -75,6 +75,7 @@ void matrix_open(const int16_t& drive, const std::string& file_name, const doubl
     // store keeps its own)
     s.encoding = (*sector)[SECTOR_COPROCESSOR_FLAG] == 1 ? Encoding::ieee : Encoding::program;
     s.sign_mask = s.encoding == Encoding::ieee ? IEEE_SIGN_BIT : PROGRAM_SIGN_BIT;
+    s.magnitude_mask = ~s.sign_mask;
     s.zero_threshold = s.encoding == Encoding::ieee ? program_to_ieee(threshold) : threshold;
     set_exact_range(s);
     if (!allocate_store(s, rows, columns)) {

@@ -106,6 +106,7 @@ struct Store {
     uint64_t exact_span = 0;
     Encoding encoding = Encoding::ieee;
     uint64_t sign_mask = IEEE_SIGN_BIT;  // IEEE bit 63, program double bit 55
+    uint64_t magnitude_mask = ~IEEE_SIGN_BIT;  // every bit but the sign
     bool overflowed = false;             // an operation was refused at the bound since open
 };
 
@@ -210,7 +211,7 @@ inline double value_out(const Store& s, uint64_t v) {
 // value in program-double mode.
 double give_out_rare(const Store& s, uint64_t v);
 inline double give_out(const Store& s, uint64_t v) {
-    if ((v & ~s.sign_mask) - s.exact_low <= s.exact_span) return std::bit_cast<double>(v);
+    if ((v & s.magnitude_mask) - s.exact_low <= s.exact_span) return std::bit_cast<double>(v);
     return give_out_rare(s, v);
 }
 
