@@ -39,6 +39,11 @@ void matrix_open(const int16_t& drive, const std::string& file_name, const doubl
 // open takes it for a tableau).
 void matrix_close();
 
+// Closes the store without writing it, for a caller that deletes its file
+// next: the tableau in memory is dropped, the file stays as it was. Nothing
+// when no store is open.
+void matrix_discard();
+
 // value := element (row, col); 0 when absent, at or below the zero threshold, or
 // out of range.
 inline void matrix_get(const int16_t& row, const int16_t& col, double& value);

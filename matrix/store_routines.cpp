@@ -109,15 +109,30 @@ void matrix_open(const int16_t& drive, const std::string& file_name, const doubl
     s.open_rows = rows;
 }
 
+namespace {
+
+void close_store(Store& s) {
+    s.file.close();
+    s.is_open = false;
+    s.open_rows = 0;
+    allocate_store(s, 0, 0);
+}
+
+}  // namespace
+
 void matrix_close() {
     Store& s = the_store();
     end_walk(s);
     if (!s.is_open) return;
     write_store_file(s);  // a failed write raises, and the store stays open
-    s.file.close();
-    s.is_open = false;
-    s.open_rows = 0;
-    allocate_store(s, 0, 0);
+    close_store(s);
+}
+
+void matrix_discard() {
+    Store& s = the_store();
+    end_walk(s);
+    if (!s.is_open) return;
+    close_store(s);
 }
 
 void matrix_put(const int16_t& row, const int16_t& col, const double& value) {

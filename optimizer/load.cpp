@@ -173,7 +173,8 @@ void open_trace() {
 }
 
 void close_and_delete_store() {
-    matrix_close();
+    // The file goes: what the pivots left in memory need not be written first.
+    matrix_discard();
     delete_if_present(run.home_path + std::string(FILE_MATRIX_STORE));
     if (run.trace_flags != 0) write_form_feed();
 }

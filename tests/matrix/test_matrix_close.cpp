@@ -85,6 +85,32 @@ TEST_F(MatrixClose, CloseAfterTheFilesWereClosedForAHandOverWritesTheStore) {
     EXPECT_EQ(open_file_count(), 0);
 }
 
+// A store whose file goes next is dropped without a write: the file keeps
+// the bytes it had, the store is closed, and no file is left open. A write
+// that would fail does not happen.
+TEST_F(MatrixClose, DiscardDropsTheStoreAndLeavesTheFileAsItWas) {
+    ASSERT_EQ(open_store(2, 3), 0);
+    matrix_put(0, 2, 5.0);
+    matrix_put(2, 0, -1.0);
+    ASSERT_EQ(close_error(), 0);
+    ASSERT_EQ(open_store(2, 3), 0);
+    EXPECT_EQ(get(0, 2), 5.0);
+    matrix_put(1, 3, 2.0);
+    inject("write:1+:61:VX.MAT");  // every write to it would fail
+    matrix_discard();
+    EXPECT_EQ(store_bytes(), two_entry_file());
+    EXPECT_EQ(open_file_count(), 0);
+    EXPECT_EQ(get(1, 3), 0.0);  // no store open
+    EXPECT_EQ(matrix_entry_count(), 0);
+    matrix_discard();  // twice: nothing
+    inject("");
+    ASSERT_EQ(open_store(2, 3), 0);
+    EXPECT_EQ(get(1, 3), 0.0);
+    EXPECT_EQ(get(0, 2), 5.0);
+    EXPECT_EQ(close_error(), 0);
+    EXPECT_EQ(store_bytes(), two_entry_file());
+}
+
 struct WriteFault {
     const char* meaning;
     const char* setting;
