@@ -122,19 +122,27 @@ EOF
     share="-"
     if (( have_perf )); then
         perf record -q -F 20000 -o "$work/perf.data" -- "$vx" solve "$m" "${method[@]}" >/dev/null 2>&1 || true
+        # The store's routines: those named matrix_..., and those that take
+        # the store (its name is in their parameters, which perf leaves out).
+        nm -C build/bin/VX-OPT 2>/dev/null | grep -E 'vx::matrix_|matrix_store::' |
+            sed -E 's/^[0-9a-f]+ [A-Za-z] //; s/\(anonymous namespace\)/ANON/g; s/\(.*//; s/ANON/(anonymous namespace)/g' |
+            sort -u > "$work/store_routines"
         share=$(perf report -q -i "$work/perf.data" --comm VX-OPT --no-children --sort sym --stdio 2>/dev/null |
                 python3 -c "
 import sys
+names = set(open(sys.argv[1]).read().split(chr(10))) - {''}
 total = store = 0.0
 for line in sys.stdin:
     p = line.split()
     if not p or not p[0].endswith('%'): continue
     v = float(p[0].rstrip('%')); total += v
-    if 'matrix' in line or 'store' in line: store += v
-print('%.0f%%' % (100 * store / total) if total else '-')" 2>/dev/null || echo "-")
+    sym = line.split('] ', 1)[-1].strip()
+    if sym in names or 'matrix_' in sym: store += v
+print('%.0f%%' % (100 * store / total) if total else '-')" "$work/store_routines" 2>/dev/null || echo "-")
     fi
     printf "%-10s %8s %8s %8s %8s %8s %6s %10s %8s\n" "$name" "$t_imp" "$t_gen" "$t_opt" "$t_ps4" "$t_end" "$iterations" "$per_iter" "$share"
 done
 echo
 echo "vx+imp: vx starts, reads and imports the model, makes the installation, prepares the run record;"
-echo "vx end: vx reads the outcome and removes the installation; store: share of VX-OPT's samples in the matrix store"
+echo "vx end: vx reads the outcome and removes the installation; store: share of VX-OPT's samples in the matrix store's"
+echo "routines (its element reads are inline in the optimizer and count as the optimizer's)"
