@@ -78,7 +78,9 @@ bool open_store(benchmark::State& state, int rows, int cols, int flag, bool fres
 
 int16_t w(int x) { return static_cast<int16_t>(x); }
 void put(int r, int c, double v) { vx::matrix_put(w(r), w(c), v); }
-double get(int r, int c) {
+// A read of the store inline in its loop, as the optimizer's element reads
+// are (optimizer.h) and as the dense array's are.
+inline double get(int r, int c) {
     double v = 0;
     vx::matrix_get(w(r), w(c), v);
     return v;

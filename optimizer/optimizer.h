@@ -36,6 +36,7 @@
 
 #include "common/numforms.h"
 #include "common/runstate.h"
+#include "matrix/store_lookups.h"
 #include "platform/files.h"
 
 namespace vx {
@@ -209,7 +210,13 @@ void take_source_row(int16_t source, int16_t first_col, int16_t last_col);
 void subtract_source_row(int16_t target, int16_t source, int16_t first_col, int16_t last_col, double factor);
 void row_divide(int16_t row, int16_t first_col, int16_t last_col, double divisor);
 void rhs_subtract(int16_t row, double value);
-double element(int16_t row, int16_t col);
+// An element of the tableau, inline in the loops of the pricing and the
+// ratio tests, which read hundreds of them a pivot.
+inline double element(int16_t row, int16_t col) {
+    double value = 0;
+    matrix_get(row, col, value);
+    return value;
+}
 
 // The value of column j as the write-back computes it (lower bound, 0 when
 // missing, plus the range when complemented, plus or minus the basic value),

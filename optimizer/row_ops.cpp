@@ -31,12 +31,6 @@ void collect_row(int16_t row, int16_t first_col, int16_t last_col) {
 
 }  // namespace
 
-double element(int16_t row, int16_t col) {
-    double value = 0;
-    matrix_get(row, col, value);
-    return value;
-}
-
 void row_subtract(int16_t target, int16_t source, int16_t first_col, int16_t last_col, double factor) {
     if (fast()) {
         matrix_update_row(target, source, first_col, last_col, factor);
