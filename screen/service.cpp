@@ -295,12 +295,11 @@ void service_start() {
     } catch (const RuntimeError&) {
         restored = false;  // no state file: fresh screens
     }
-    if (restored) {
+    // A state file that is missing or damaged left the fresh screens as they were.
+    if (restored)
         restore_live_fields();
-    } else {
-        make_fresh(s.state);
+    else
         capture_live_fields();
-    }
     s.started = true;
     if (!s.hook_registered) {
         register_shutdown_hook(save_hook);

@@ -361,7 +361,7 @@ using NamePairs = std::vector<std::pair<std::string, std::string>>;
 // The position of the first pair of `name`, or nullptr.
 const std::pair<std::string, std::string>* pair_of(const NamePairs& list, ShownNames::Index& index,
                                                    const std::string& name) {
-    if (index.made_for != list.size() || index.first.size() > list.size()) {
+    if (index.made_for != list.size()) {
         index.first.clear();
         for (size_t k = 0; k < list.size(); ++k) index.first.emplace(list[k].first, k);
         index.made_for = list.size();

@@ -10,9 +10,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 
 #include "common/file_set.h"
 #include "common/handoff.h"
@@ -28,6 +25,7 @@
 #include "screen/screen.h"
 #include "screen/service_state.h"
 #include "tools/commands.h"
+#include "tools/dump.h"
 
 namespace vx {
 
@@ -48,18 +46,19 @@ constexpr const char* UNBOUNDED_MARK = "problem UNBOUNDED";
 constexpr int CHILD_FAILED = 111;         // exit status of a child that could not start the chain
 constexpr double ABORT_GRACE = 10;        // seconds the chain has for the operator's abort after the time limit
 
-// A host file's text; a file that is missing or cannot be read gives none.
-std::string read_text_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    if (in) text << in.rdbuf();
-    return std::move(text).str();
+// A file of the run's installation; a file that is missing, no regular file
+// or cannot be read gives none.
+std::vector<uint8_t> read_bytes_file(const fs::path& path) {
+    try {
+        return read_host_file(path.string());
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
-// A host file's bytes; a file that is missing or cannot be read gives none.
-std::vector<uint8_t> read_bytes_file(const fs::path& path) {
-    const std::string text = read_text_file(path);
-    return std::vector<uint8_t>(text.begin(), text.end());
+std::string read_text_file(const fs::path& path) {
+    const std::vector<uint8_t> bytes = read_bytes_file(path);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 int objective_mode_for(const MpsModel& model, const BatchOptions& o) {
