@@ -48,6 +48,20 @@ struct LpModel {
     int objective_row() const;  // the first row of type 1 or 2, 0 when none
 };
 
+// One row of a model written out whole: its name and type, its coefficients
+// for columns 1, 2, ... in order, and its right-hand side (for a range row
+// the lower limit, with `upper` the upper one).
+struct ModelRow {
+    std::string name;
+    int16_t type = 3;
+    std::vector<double> coefficients;
+    float rhs = 0;
+    std::optional<float> upper = std::nullopt;
+};
+
+// The model of `rows` (row 1 first) over `columns` (column 1 first).
+LpModel make_model(const std::vector<LpColumn>& columns, const std::vector<ModelRow>& rows);
+
 // Two rows to choose from: max 3x + 2y (PROFIT, row 1) and min x + y (COST,
 // row 2) under CAP1: x + y <= 4 and CAP2: x + 3y <= 6.
 LpModel two_objective_model();
@@ -56,6 +70,14 @@ LpModel two_objective_model();
 // right-hand side: a slack only, no phase 1). Optimal at 10 with x = 2 basic
 // and y = 2 at its bound.
 LpModel bound_flip_model();
+
+// max x (PROFIT, row 1) under R1: -x + y <= 1, x and y unbounded above:
+// unbounded in x, the first column, named `column`.
+LpModel unbounded_model(const std::string& column = "X");
+
+// max x + 2y (PROFIT, row 1) under LOW: x + y <= 2 and HIGH: x + y >= 5, x and
+// y in [0, 10]: infeasible.
+LpModel low_high_model();
 
 // The text form: one item per line, blank-separated:
 //   row NAME TYPE LOWER UPPER

@@ -13,6 +13,7 @@
 #include "tests/optimizer/lp_model.h"
 #include "tests/support/child.h"
 #include "tests/support/files.h"
+#include "tests/support/install.h"
 
 namespace vx::test {
 
@@ -39,54 +40,38 @@ int LpModel::objective_row() const {
     return 0;
 }
 
-LpModel two_objective_model() {
+LpModel make_model(const std::vector<LpColumn>& columns, const std::vector<ModelRow>& rows) {
     LpModel m;
-    const int p = m.add_row("PROFIT", 1);
-    const int c = m.add_row("COST", 2);
-    const int a = m.add_row("CAP1", 3, 4);
-    const int b = m.add_row("CAP2", 3, 6);
-    m.add_column("X");
-    m.add_column("Y");
-    m.set_row(p, {3, 2});
-    m.set_row(c, {1, 1});
-    m.set_row(a, {1, 1});
-    m.set_row(b, {1, 3});
+    for (const ModelRow& r : rows) m.add_row(r.name, r.type, r.rhs, r.upper);
+    for (const LpColumn& c : columns) m.add_column(c.name, c.lo, c.up);
+    for (size_t i = 0; i < rows.size(); ++i) m.set_row(static_cast<int>(i) + 1, rows[i].coefficients);
     return m;
+}
+
+LpModel two_objective_model() {
+    return make_model({{"X"}, {"Y"}}, {{"PROFIT", 1, {3, 2}},
+                                       {"COST", 2, {1, 1}},
+                                       {"CAP1", 3, {1, 1}, 4},
+                                       {"CAP2", 3, {1, 3}, 6}});
 }
 
 LpModel bound_flip_model() {
-    LpModel m;
-    const int p = m.add_row("PROFIT", 1);
-    const int r = m.add_row("R1", 3, 0);
-    m.add_column("X", 0, 3);
-    m.add_column("Y", 0, 2);
-    m.set_row(p, {2, 3});
-    m.set_row(r, {1, -1});
-    return m;
+    return make_model({{"X", 0, 3}, {"Y", 0, 2}}, {{"PROFIT", 1, {2, 3}}, {"R1", 3, {1, -1}, 0}});
+}
+
+LpModel unbounded_model(const std::string& column) {
+    return make_model({{column}, {"Y"}}, {{"PROFIT", 1, {1, 0}}, {"R1", 3, {-1, 1}, 1}});
+}
+
+LpModel low_high_model() {
+    return make_model({{"X", 0, 10}, {"Y", 0, 10}},
+                      {{"PROFIT", 1, {1, 2}}, {"LOW", 3, {1, 1}, 2}, {"HIGH", 5, {1, 1}, 5}});
 }
 
 void set_session_fields(RunState& s) {
-    s.display_kind = 2;
-    s.home_drive = 2;
-    s.screen_count = 8;
-    s.service_capacity = 64;
-    s.plan_number = 7;
+    set_plan7_session_fields(s);
     s.scenario_number = 2;
-    s.data_path = "C:\\VXDATA\\";
-    s.system_path = "C:\\VXSYS\\";
-    s.home_path = "C:\\";
-    for (int k = 0; k <= 10; ++k) {
-        s.screen_colour[k] = 0x17;
-        s.screen_highlight[k] = 0x1E;
-        s.screen_line[k] = 1;
-    }
-    s.border_attr = 0x1F;
-    s.current_screen = 1;
     s.handoff_code = 4;
-    s.name_capacity = 800;
-    s.name_top = 801;
-    s.names_carried = -1;
-    s.name_table[0] = "..none..";
 }
 
 namespace {

@@ -32,10 +32,8 @@ public:
         dir_ = test::make_temp_dir("opt-e2e");
         installed_ = test::install(dir_, {}, &install_output_);
         if (installed_) {
-            fs::copy_file(test::bin_path("prog_opt_recorder"), dir_ / "VX-PS4", fs::copy_options::overwrite_existing);
-            for (const char* program : {"VX-STR", "VX-UTL"})
-                fs::copy_file(test::bin_path("prog_handover_recorder"), dir_ / program,
-                              fs::copy_options::overwrite_existing);
+            test::put_program(dir_, "prog_opt_recorder", "VX-PS4");
+            test::put_handover_recorders(dir_);
         }
     }
     static void TearDownTestSuite() { fs::remove_all(dir_); }
@@ -50,13 +48,7 @@ public:
 
     static test::ChildResult start(const std::string& program, const std::string& keys) {
         test::write_bytes(drive() / "VX.HND", encode_run_state(run));
-        test::Child child;
-        child.program = test::bin_path(program);
-        child.env = {{"VX_DRIVE_C", drive().string()},
-                     {"VX_HANDOFF", (drive() / "VX.HND").string()},
-                     {"VX_KEYS", keys}};
-        child.cwd = dir_;
-        return test::run_child(child);
+        return test::start_with_handoff(dir_, program, keys);
     }
 
     // VX-OPT on a tableau put in place by the test.
@@ -68,12 +60,7 @@ public:
         return start("VX-OPT", keys);
     }
 
-    static std::string field(const std::string& out, const std::string& name) {
-        const size_t at = out.find(" " + name + "=");
-        if (at == std::string::npos) return {};
-        const size_t from = at + name.size() + 2;
-        return out.substr(from, out.find_first_of(" \n", from) - from);
-    }
+    static std::string field(const std::string& out, const std::string& name) { return test::output_field(out, name); }
 
     static std::string screen(int n) { return test::screen_block(test::screens(dir_).out, n); }
     static std::string second_page() {
@@ -150,15 +137,7 @@ TEST_F(OptimizerEndToEnd, AnOptimalRunHandsOverToVxPs4WithScreen3) {
 }
 
 TEST_F(OptimizerEndToEnd, AnInfeasibleRunTellsSoAndCountsARow) {
-    test::LpModel m;
-    const int p = m.add_row("PROFIT", 1);
-    const int a = m.add_row("LOW", 3, 2);
-    const int b = m.add_row("HIGH", 5, 5);
-    m.add_column("X", 0, 10);
-    m.add_column("Y", 0, 10);
-    m.set_row(p, {1, 2});
-    m.set_row(a, {1, 1});
-    m.set_row(b, {1, 1});
+    const test::LpModel m = test::low_high_model();
     for (const int16_t mode : {int16_t{0}, int16_t{2}}) {
         test::RunOptions o;
         o.objective_mode = mode;

@@ -28,13 +28,7 @@ LpModel flip_model() { return bound_flip_model(); }
 
 TEST_F(OptimizerEdges, IterationCountsOfTheOptimalStartAndTheBoundFlip) {
     // No phase 1 and no negative reduced cost: optimal without a pivot at 2.
-    LpModel start;
-    const int p = start.add_row("PROFIT", 1);
-    const int r = start.add_row("R1", 3, 0);
-    start.add_column("X");
-    start.add_column("Y");
-    start.set_row(p, {-1, 0});
-    start.set_row(r, {1, -1});
+    const LpModel start = make_model({{"X"}, {"Y"}}, {{"PROFIT", 1, {-1, 0}}, {"R1", 3, {1, -1}, 0}});
     OptimizerResult res = solve_primal(start);
     ASSERT_FALSE(res.aborted) << res.abort_message;
     EXPECT_EQ(res.iteration_count, 2);
@@ -52,16 +46,10 @@ TEST_F(OptimizerEdges, IterationCountsOfTheOptimalStartAndTheBoundFlip) {
 
 TEST_F(OptimizerEdges, EqualRatiosLetTheLowerRowLeave) {
     // max x, x - y <= 0, x - z <= 0: both rows limit x at 0; R1 leaves.
-    LpModel m;
-    const int p = m.add_row("PROFIT", 1);
-    const int a = m.add_row("R1", 3, 0);
-    const int b = m.add_row("R2", 3, 0);
-    m.add_column("X", 0, 5);
-    m.add_column("Y", 0, 1);
-    m.add_column("Z", 0, 1);
-    m.set_row(p, {1, 0, 0});
-    m.set_row(a, {1, -1, 0});
-    m.set_row(b, {1, 0, -1});
+    const LpModel m = make_model({{"X", 0, 5}, {"Y", 0, 1}, {"Z", 0, 1}},
+                                 {{"PROFIT", 1, {1, 0, 0}},
+                                  {"R1", 3, {1, -1, 0}, 0},
+                                  {"R2", 3, {1, 0, -1}, 0}});
     RunOptions o;
     o.trace_flags = 1;
     o.trace_interval = 1;
@@ -74,13 +62,9 @@ TEST_F(OptimizerEdges, EqualRatiosLetTheLowerRowLeave) {
 TEST_F(OptimizerEdges, AFreeColumnWithReducedCostPlus3EntersReversedBeforeABoundedOneWithMinus2) {
     // Phase 1 of -3f + 2x = 6 prices f at +3 and x at -2: f enters reversed.
     // Then max x with x <= 10: f = (2x - 6) / 3 = 14/3.
-    LpModel m;
-    const int p = m.add_row("PROFIT", 1);
-    const int e = m.add_row("LINK", 4, 6);
-    m.add_column("F", MINUS_INFINITY, PLUS_INFINITY);
-    m.add_column("X", 0, 10);
-    m.set_row(p, {0, 1});
-    m.set_row(e, {-3, 2});
+    const LpModel m = make_model({{"F", MINUS_INFINITY, PLUS_INFINITY}, {"X", 0, 10}},
+                                 {{"PROFIT", 1, {0, 1}},
+                                  {"LINK", 4, {-3, 2}, 6}});
     RunOptions o;
     o.trace_flags = 1;
     o.trace_interval = 1;
@@ -96,20 +80,12 @@ TEST_F(OptimizerEdges, AFreeColumnWithReducedCostPlus3EntersReversedBeforeABound
 // Rows R1: x = b1, R2: y = b2, R3: x = 0, R4: y = 0 (phase 1 ends with the
 // artificials of R1 and R2 at b1 and b2).
 LpModel stuck_artificials(float b1, float b2) {
-    LpModel m;
-    const int p = m.add_row("PROFIT", 1);
-    const int r1 = m.add_row("R1", 4, b1);
-    const int r2 = m.add_row("R2", 4, b2);
-    const int r3 = m.add_row("R3", 4, 0);
-    const int r4 = m.add_row("R4", 4, 0);
-    m.add_column("X", 0, 10);
-    m.add_column("Y", 0, 10);
-    m.set_row(p, {1, 1});
-    m.set_row(r1, {1, 0});
-    m.set_row(r2, {0, 1});
-    m.set_row(r3, {1, 0});
-    m.set_row(r4, {0, 1});
-    return m;
+    return make_model({{"X", 0, 10}, {"Y", 0, 10}},
+                      {{"PROFIT", 1, {1, 1}},
+                       {"R1", 4, {1, 0}, b1},
+                       {"R2", 4, {0, 1}, b2},
+                       {"R3", 4, {1, 0}, 0},
+                       {"R4", 4, {0, 1}, 0}});
 }
 
 TEST_F(OptimizerEdges, PhaseOneSumsAboveAndBelowEpsilon) {
@@ -139,13 +115,7 @@ TEST_F(OptimizerEdges, PhaseOneSumsAboveAndBelowEpsilon) {
 
 TEST_F(OptimizerEdges, AnUnboundedColumnIsNamedInTheAbort) {
     // max x, -x + y <= 1, x and y unbounded above.
-    LpModel m;
-    const int p = m.add_row("PROFIT", 1);
-    const int r = m.add_row("R1", 3, 1);
-    m.add_column("X");
-    m.add_column("Y");
-    m.set_row(p, {1, 0});
-    m.set_row(r, {-1, 1});
+    const LpModel m = unbounded_model();
     for (const bool dual : {false, true}) {
         const OptimizerResult res = dual ? solve_dual(m) : solve_primal(m);
         ASSERT_TRUE(res.aborted) << (dual ? "dual" : "primal");
@@ -161,17 +131,11 @@ TEST_F(OptimizerEdges, TheArtificialEliminationStopsAtABasicLastSlack) {
     // 0; the last slack (of R3) is basic after phase 1, so the search stops
     // at once. With the upper bound 0 of the artificials the plan still
     // meets both rows.
-    LpModel m;
-    const int p = m.add_row("PROFIT", 1);
-    const int r1 = m.add_row("R1", 4, 2);
-    const int r2 = m.add_row("R2", 4, 4);
-    const int r3 = m.add_row("R3", 3, 5);
-    m.add_column("X");
-    m.add_column("Y");
-    m.set_row(p, {1, 2});
-    m.set_row(r1, {1, 1});
-    m.set_row(r2, {2, 2});
-    m.set_row(r3, {1, 0});
+    const LpModel m = make_model({{"X"}, {"Y"}},
+                                 {{"PROFIT", 1, {1, 2}},
+                                  {"R1", 4, {1, 1}, 2},
+                                  {"R2", 4, {2, 2}, 4},
+                                  {"R3", 3, {1, 0}, 5}});
     RunOptions o;
     o.trace_flags = 1;
     o.trace_interval = 1000;
@@ -188,13 +152,7 @@ TEST_F(OptimizerEdges, TheArtificialEliminationStopsAtABasicLastSlack) {
 TEST_F(OptimizerEdges, DualCases) {
     // Optimal at once: a GE row without right-hand side needs no artificial.
     {
-        LpModel m;
-        const int c = m.add_row("COST", 2);
-        const int r = m.add_row("R1", 5, 0);
-        m.add_column("X");
-        m.add_column("Y");
-        m.set_row(c, {1, 1});
-        m.set_row(r, {1, -1});
+        const LpModel m = make_model({{"X"}, {"Y"}}, {{"COST", 2, {1, 1}}, {"R1", 5, {1, -1}, 0}});
         const OptimizerResult res = solve_dual(m);
         ASSERT_FALSE(res.aborted) << res.abort_message;
         EXPECT_EQ(res.outcome, OUTCOME_OPTIMAL);
@@ -202,13 +160,7 @@ TEST_F(OptimizerEdges, DualCases) {
     }
     // The repair: min x + 10y, x + y >= 5, x <= 3: x is pushed past 3.
     {
-        LpModel m;
-        const int c = m.add_row("COST", 2);
-        const int r = m.add_row("NEED", 5, 5);
-        m.add_column("X", 0, 3);
-        m.add_column("Y");
-        m.set_row(c, {1, 10});
-        m.set_row(r, {1, 1});
+        const LpModel m = make_model({{"X", 0, 3}, {"Y"}}, {{"COST", 2, {1, 10}}, {"NEED", 5, {1, 1}, 5}});
         RunOptions o;
         o.trace_flags = 1;
         const OptimizerResult res = solve_dual(m, o);
@@ -220,15 +172,10 @@ TEST_F(OptimizerEdges, DualCases) {
     }
     // Ties: both rows at -2 after the dual feasibility step; R1 leaves first.
     {
-        LpModel m;
-        const int p = m.add_row("PROFIT", 1);
-        const int a = m.add_row("R1", 3, 2);
-        const int b = m.add_row("R2", 3, 2);
-        m.add_column("X", 0, 4);
-        m.add_column("Y", 0, 4);
-        m.set_row(p, {1, 1});
-        m.set_row(a, {1, 0});
-        m.set_row(b, {0, 1});
+        const LpModel m = make_model({{"X", 0, 4}, {"Y", 0, 4}},
+                                     {{"PROFIT", 1, {1, 1}},
+                                      {"R1", 3, {1, 0}, 2},
+                                      {"R2", 3, {0, 1}, 2}});
         RunOptions o;
         o.trace_flags = 1;
         o.trace_interval = 1;
@@ -240,13 +187,9 @@ TEST_F(OptimizerEdges, DualCases) {
     // A leaving row with only a free column to enter: it enters negated,
     // and comes back as -2 (min x, -f >= 2, f free).
     {
-        LpModel m;
-        const int c = m.add_row("COST", 2);
-        const int r = m.add_row("R1", 5, 2);
-        m.add_column("X", 0, 10);
-        m.add_column("F", MINUS_INFINITY, PLUS_INFINITY);
-        m.set_row(c, {1, 0});
-        m.set_row(r, {0, -1});
+        const LpModel m = make_model({{"X", 0, 10}, {"F", MINUS_INFINITY, PLUS_INFINITY}},
+                                     {{"COST", 2, {1, 0}},
+                                      {"R1", 5, {0, -1}, 2}});
         const OptimizerResult res = solve_dual(m);
         ASSERT_FALSE(res.aborted) << res.abort_message;
         EXPECT_EQ(res.outcome, OUTCOME_OPTIMAL);
@@ -258,7 +201,7 @@ TEST_F(OptimizerEdges, DualCases) {
 // Each fault the method guards against: a model whose plan a plainer method gets wrong.
 struct GuardCase {
     const char* meaning;
-    std::function<LpModel()> model;
+    LpModel model;
     bool dual;
     int16_t outcome;
     double objective;
@@ -268,168 +211,63 @@ struct GuardCase {
 TEST_F(OptimizerEdges, PlansThatAPlainerMethodGetsWrong) {
     const GuardCase cases[] = {
         {"an LE row with a positive right-hand side not binding at the optimum keeps its slack free",
-         [] {
-             LpModel m;
-             const int p = m.add_row("PROFIT", 1);
-             const int a = m.add_row("CAP1", 3, 4);
-             const int b = m.add_row("CAP2", 3, 6);
-             m.add_column("X");
-             m.add_column("Y");
-             m.set_row(p, {3, 2});
-             m.set_row(a, {1, 1});
-             m.set_row(b, {1, 3});
-             return m;
-         },
+         make_model({{"X"}, {"Y"}}, {{"PROFIT", 1, {3, 2}}, {"CAP1", 3, {1, 1}, 4}, {"CAP2", 3, {1, 3}, 6}}),
          false, OUTCOME_OPTIMAL, 12, {4, 0}},
         {"an artificial basic at zero is not raised by a phase-2 pivot (repeated equation)",
-         [] {
-             LpModel m;
-             const int p = m.add_row("PROFIT", 1);
-             const int a = m.add_row("E1", 4, 2);
-             const int b = m.add_row("E2", 4, 2);
-             m.add_column("X", 0, 5);
-             m.add_column("Y", 0, 5);
-             m.set_row(p, {1, 2});
-             m.set_row(a, {1, 1});
-             m.set_row(b, {1, 1});
-             return m;
-         },
+         make_model({{"X", 0, 5}, {"Y", 0, 5}},
+                    {{"PROFIT", 1, {1, 2}},
+                     {"E1", 4, {1, 1}, 2},
+                     {"E2", 4, {1, 1}, 2}}),
          false, OUTCOME_OPTIMAL, 4, {0, 2}},
         {"an equation with a negative right-hand side bounds nothing: x - z = -5, x <= 3 gives z = 8",
-         [] {
-             LpModel m;
-             const int p = m.add_row("PROFIT", 1);
-             const int a = m.add_row("E1", 4, -5);
-             m.add_column("X", 0, 3);
-             m.add_column("Z");
-             m.set_row(p, {0, 1});
-             m.set_row(a, {1, -1});
-             return m;
-         },
+         make_model({{"X", 0, 3}, {"Z"}}, {{"PROFIT", 1, {0, 1}}, {"E1", 4, {1, -1}, -5}}),
          false, OUTCOME_OPTIMAL, 8, {3, 8}},
-        {"the same equation by the dual method", [] {
-             LpModel m;
-             const int p = m.add_row("PROFIT", 1);
-             const int a = m.add_row("E1", 4, -5);
-             m.add_column("X", 0, 3);
-             m.add_column("Z");
-             m.set_row(p, {0, 1});
-             m.set_row(a, {1, -1});
-             return m;
-         },
+        {"the same equation by the dual method",
+         make_model({{"X", 0, 3}, {"Z"}}, {{"PROFIT", 1, {0, 1}}, {"E1", 4, {1, -1}, -5}}),
          true, OUTCOME_OPTIMAL, 8, {3, 8}},
         {"a dual run that needs the primal finish: x priced negative without an upper bound",
-         [] {
-             LpModel m;
-             const int p = m.add_row("PROFIT", 1);
-             const int a = m.add_row("CAP", 3, 4);
-             m.add_column("X");
-             m.set_row(p, {1});
-             m.set_row(a, {1});
-             return m;
-         },
+         make_model({{"X"}}, {{"PROFIT", 1, {1}}, {"CAP", 3, {1}, 4}}),
          true, OUTCOME_OPTIMAL, 4, {4}},
         {"the dual method proves infeasibility instead of an UNBOUNDED abort",
-         [] {
-             LpModel m;
-             const int p = m.add_row("COST", 2);
-             const int a = m.add_row("LOW", 3, 2);
-             const int b = m.add_row("HIGH", 5, 5);
-             m.add_column("X", 0, 10);
-             m.add_column("Y", 0, 10);
-             m.set_row(p, {1, 1});
-             m.set_row(a, {1, 1});
-             m.set_row(b, {1, 1});
-             return m;
-         },
+         make_model({{"X", 0, 10}, {"Y", 0, 10}},
+                    {{"COST", 2, {1, 1}},
+                     {"LOW", 3, {1, 1}, 2},
+                     {"HIGH", 5, {1, 1}, 5}}),
          true, OUTCOME_INFEASIBLE, 0, {}},
         {"an equation gives a free column no lower bound where the right-hand side lets it go negative: "
          "-3f + 2x = 6, min x gives f = -2",
-         [] {
-             LpModel m;
-             const int c = m.add_row("COST", 2);
-             const int e = m.add_row("E1", 4, 6);
-             m.add_column("X", 0, 10);
-             m.add_column("F", MINUS_INFINITY, PLUS_INFINITY);
-             m.set_row(c, {1, 0});
-             m.set_row(e, {2, -3});
-             return m;
-         },
+         make_model({{"X", 0, 10}, {"F", MINUS_INFINITY, PLUS_INFINITY}},
+                    {{"COST", 2, {1, 0}},
+                     {"E1", 4, {2, -3}, 6}}),
          false, OUTCOME_OPTIMAL, 0, {0, -2}},
         {"fewer columns than rows: each row keeps its own slack (max x, x <= 4, x >= 1, x <= 6)",
-         [] {
-             LpModel m;
-             const int p = m.add_row("PROFIT", 1);
-             const int a = m.add_row("R1", 3, 4);
-             const int b = m.add_row("R2", 5, 1);
-             const int c = m.add_row("R3", 3, 6);
-             m.add_column("X");
-             m.set_row(p, {1});
-             m.set_row(a, {1});
-             m.set_row(b, {1});
-             m.set_row(c, {1});
-             return m;
-         },
+         make_model({{"X"}}, {{"PROFIT", 1, {1}}, {"R1", 3, {1}, 4}, {"R2", 5, {1}, 1}, {"R3", 3, {1}, 6}}),
          false, OUTCOME_OPTIMAL, 4, {4}},
         {"a free column priced by a dual pivot is finished by the primal method: "
          "min 2x + y, f - x = -3, x + y >= 1 gives f = -3, y = 1",
-         [] {
-             LpModel m;
-             const int c = m.add_row("COST", 2);
-             const int a = m.add_row("E1", 4, -3);
-             const int b = m.add_row("R2", 5, 1);
-             m.add_column("F", MINUS_INFINITY, PLUS_INFINITY);
-             m.add_column("X", 0, 10);
-             m.add_column("Y", 0, 10);
-             m.set_row(c, {0, 2, 1});
-             m.set_row(a, {1, -1, 0});
-             m.set_row(b, {0, 1, 1});
-             return m;
-         },
+         make_model({{"F", MINUS_INFINITY, PLUS_INFINITY}, {"X", 0, 10}, {"Y", 0, 10}},
+                    {{"COST", 2, {0, 2, 1}},
+                     {"E1", 4, {1, -1, 0}, -3},
+                     {"R2", 5, {0, 1, 1}, 1}}),
          true, OUTCOME_OPTIMAL, 1, {-3, 0, 1}},
         {"a range row of width 0 below zero starts with an artificial: x - y in [-3, -3], max x + y",
-         [] {
-             LpModel m;
-             const int p = m.add_row("PROFIT", 1);
-             const int r = m.add_row("BAND", 6, -3, -3);
-             m.add_column("X", 0, 10);
-             m.add_column("Y", 0, 9);
-             m.set_row(p, {1, 1});
-             m.set_row(r, {1, -1});
-             return m;
-         },
+         make_model({{"X", 0, 10}, {"Y", 0, 9}}, {{"PROFIT", 1, {1, 1}}, {"BAND", 6, {1, -1}, -3, -3}}),
          false, OUTCOME_OPTIMAL, 15, {6, 9}},
         {"and with it, x - y = -3 and 4x + 7y <= 19 are found infeasible (x = y - 3 needs y >= 3)",
-         [] {
-             LpModel m;
-             const int p = m.add_row("PROFIT", 1);
-             const int a = m.add_row("R1", 3, 19);
-             const int b = m.add_row("R2", 5, 1);
-             const int r = m.add_row("BAND", 6, -3, -3);
-             m.add_column("X", 0, 10);
-             m.add_column("Y", 0, 9);
-             m.set_row(p, {1, 6});
-             m.set_row(a, {4, 7});
-             m.set_row(b, {0, 2});
-             m.set_row(r, {1, -1});
-             return m;
-         },
+         make_model({{"X", 0, 10}, {"Y", 0, 9}},
+                    {{"PROFIT", 1, {1, 6}},
+                     {"R1", 3, {4, 7}, 19},
+                     {"R2", 5, {0, 2}, 1},
+                     {"BAND", 6, {1, -1}, -3, -3}}),
          false, OUTCOME_INFEASIBLE, 0, {}},
         {"a fixed variable's equations stay feasible with the shift in double precision",
-         [] {
-             LpModel m;
-             const int p = m.add_row("PROFIT", 1);
-             const int a = m.add_row("E1", 4, 1234.567f);
-             m.add_column("X", 1234.567f, 1234.567f);
-             m.add_column("Y", 0, 10);
-             m.set_row(p, {1, 1});
-             m.set_row(a, {1, 0});
-             return m;
-         },
+         make_model({{"X", 1234.567f, 1234.567f}, {"Y", 0, 10}},
+                    {{"PROFIT", 1, {1, 1}},
+                     {"E1", 4, {1, 0}, 1234.567f}}),
          false, OUTCOME_OPTIMAL, 1234.567f + 10.0, {1234.567f, 10}},
     };
     for (const GuardCase& c : cases) {
-        const OptimizerResult res = c.dual ? solve_dual(c.model()) : solve_primal(c.model());
+        const OptimizerResult res = c.dual ? solve_dual(c.model) : solve_primal(c.model);
         ASSERT_FALSE(res.aborted) << c.meaning << ": " << res.abort_message;
         EXPECT_EQ(res.outcome, c.outcome) << c.meaning;
         if (c.outcome == OUTCOME_INFEASIBLE) {
@@ -444,12 +282,7 @@ TEST_F(OptimizerEdges, PlansThatAPlainerMethodGetsWrong) {
 }
 
 TEST_F(OptimizerEdges, TheDualFeasibilityAttemptIsTraced) {
-    LpModel m;
-    const int p = m.add_row("PROFIT", 1);
-    const int a = m.add_row("CAP", 3, 4);
-    m.add_column("X");
-    m.set_row(p, {1});
-    m.set_row(a, {1});
+    const LpModel m = make_model({{"X"}}, {{"PROFIT", 1, {1}}, {"CAP", 3, {1}, 4}});
     RunOptions o;
     o.trace_flags = 1;
     const OptimizerResult res = solve_dual(m, o);
@@ -461,13 +294,7 @@ TEST_F(OptimizerEdges, TheDualFeasibilityAttemptIsTraced) {
 TEST_F(OptimizerEdges, WriteBackOfComplementedColumns) {
     // Bounds 2 and 5, flipped to the upper bound: value 5, status 3, bounds back.
     {
-        LpModel m;
-        const int p = m.add_row("PROFIT", 1);
-        const int r = m.add_row("R1", 3, 0);
-        m.add_column("X", 2, 5);
-        m.add_column("Y", 0, 1);
-        m.set_row(p, {1, 0});
-        m.set_row(r, {0, 1});
+        const LpModel m = make_model({{"X", 2, 5}, {"Y", 0, 1}}, {{"PROFIT", 1, {1, 0}}, {"R1", 3, {0, 1}, 0}});
         const OptimizerResult res = solve_primal(m);
         ASSERT_FALSE(res.aborted) << res.abort_message;
         EXPECT_FLOAT_EQ(res.value(1), 5);
@@ -477,12 +304,7 @@ TEST_F(OptimizerEdges, WriteBackOfComplementedColumns) {
     }
     // Bounds 2 and 9, complemented and basic with 1.5 in its row: 2 + 7 - 1.5.
     {
-        LpModel m;
-        const int p = m.add_row("PROFIT", 1);
-        const int r = m.add_row("R1", 3, 7.5f);
-        m.add_column("X", 2, 9);
-        m.set_row(p, {1});
-        m.set_row(r, {1});
+        const LpModel m = make_model({{"X", 2, 9}}, {{"PROFIT", 1, {1}}, {"R1", 3, {1}, 7.5f}});
         const OptimizerResult res = solve_dual(m);
         ASSERT_FALSE(res.aborted) << res.abort_message;
         EXPECT_FLOAT_EQ(res.value(1), 7.5f);
@@ -493,12 +315,7 @@ TEST_F(OptimizerEdges, WriteBackOfComplementedColumns) {
     // Bounds 0 and 1E+07, complemented and basic at 3.3 below the bound: the
     // value in single precision would be 1E+07 - 9999997 = 3.
     {
-        LpModel m;
-        const int p = m.add_row("PROFIT", 1);
-        const int r = m.add_row("R1", 3, 3.3f);
-        m.add_column("X", 0, 1E+07f);
-        m.set_row(p, {1});
-        m.set_row(r, {1});
+        const LpModel m = make_model({{"X", 0, 1E+07f}}, {{"PROFIT", 1, {1}}, {"R1", 3, {1}, 3.3f}});
         const OptimizerResult res = solve_dual(m);
         ASSERT_FALSE(res.aborted) << res.abort_message;
         EXPECT_FLOAT_EQ(res.value(1), 3.3f);
@@ -577,14 +394,9 @@ TEST_F(OptimizerEdges, ImpliedUpperBoundFromAnEquation) {
     // 2x + y - z = 0 with up(x) = 3, up(y) = 4, z free: up(z) = 10, lo(z) = 0;
     // without the bound of y nothing is derived.
     for (const bool y_bounded : {true, false}) {
-        LpModel m;
-        const int p = m.add_row("PROFIT", 1);
-        const int e = m.add_row("E1", 4, 0);
-        m.add_column("X", 0, 3);
-        m.add_column("Y", 0, y_bounded ? 4 : PLUS_INFINITY);
-        m.add_column("Z", MINUS_INFINITY, PLUS_INFINITY);
-        m.set_row(p, {1, 0, 0});
-        m.set_row(e, {2, 1, -1});
+        const LpModel m = make_model({{"X", 0, 3}, {"Y", 0, y_bounded ? 4 : PLUS_INFINITY}, {"Z", MINUS_INFINITY, PLUS_INFINITY}},
+                                     {{"PROFIT", 1, {1, 0, 0}},
+                                      {"E1", 4, {2, 1, -1}, 0}});
         prepare_model(m);
         const int base = run.col_bound_base;
         EXPECT_FLOAT_EQ(run.value_table[base + 6], y_bounded ? 10 : PLUS_INFINITY) << y_bounded;

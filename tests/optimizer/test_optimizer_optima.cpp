@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,7 +20,7 @@ bool near_single(double got, double want) { return std::fabs(got - want) <= 2e-6
 
 struct KnownOptimum {
     const char* meaning;
-    std::function<LpModel()> model;
+    LpModel model;
     double objective;
     std::vector<double> values;  // columns 1..n
     // Worked out by hand (empty: not checked): the duals of the constraint
@@ -36,166 +35,53 @@ struct KnownOptimum {
 std::vector<KnownOptimum> known_optima() {
     return {
         {"max 3x+2y, x+y<=4, x+3y<=6: x=4 (LE rows with positive right-hand sides)",
-         [] {
-             LpModel m;
-             const int p = m.add_row("PROFIT", 1);
-             const int a = m.add_row("CAP1", 3, 4);
-             const int b = m.add_row("CAP2", 3, 6);
-             m.add_column("X");
-             m.add_column("Y");
-             m.set_row(p, {3, 2});
-             m.set_row(a, {1, 1});
-             m.set_row(b, {1, 3});
-             return m;
-         },
+         make_model({{"X"}, {"Y"}}, {{"PROFIT", 1, {3, 2}}, {"CAP1", 3, {1, 1}, 4}, {"CAP2", 3, {1, 3}, 6}}),
          12, {4, 0}, {3, 0}, {0, 1}, {0, 2}},
         {"min 2x+3y, x+y>=4, x+2y>=6: x=2, y=2",
-         [] {
-             LpModel m;
-             const int c = m.add_row("COST", 2);
-             const int a = m.add_row("NEED1", 5, 4);
-             const int b = m.add_row("NEED2", 5, 6);
-             m.add_column("X");
-             m.add_column("Y");
-             m.set_row(c, {2, 3});
-             m.set_row(a, {1, 1});
-             m.set_row(b, {1, 2});
-             return m;
-         },
+         make_model({{"X"}, {"Y"}}, {{"COST", 2, {2, 3}}, {"NEED1", 5, {1, 1}, 4}, {"NEED2", 5, {1, 2}, 6}}),
          10, {2, 2}, {1, 1}, {0, 0}, {0, 0}},
         {"max 2x+y with x<=3, y<=5 bounds and x+y<=6: x at its upper bound",
-         [] {
-             LpModel m;
-             const int p = m.add_row("PROFIT", 1);
-             const int a = m.add_row("CAP", 3, 6);
-             m.add_column("X", 0, 3);
-             m.add_column("Y", 0, 5);
-             m.set_row(p, {2, 1});
-             m.set_row(a, {1, 1});
-             return m;
-         },
+         make_model({{"X", 0, 3}, {"Y", 0, 5}}, {{"PROFIT", 1, {2, 1}}, {"CAP", 3, {1, 1}, 6}}),
          9, {3, 3}, {1}, {1, 0}, {0}},
         {"min x+y+z, x+y=5, y+z=7, bounds 10: equations",
-         [] {
-             LpModel m;
-             const int c = m.add_row("COST", 2);
-             const int a = m.add_row("E1", 4, 5);
-             const int b = m.add_row("E2", 4, 7);
-             m.add_column("X", 0, 10);
-             m.add_column("Y", 0, 10);
-             m.add_column("Z", 0, 10);
-             m.set_row(c, {1, 1, 1});
-             m.set_row(a, {1, 1, 0});
-             m.set_row(b, {0, 1, 1});
-             return m;
-         },
+         make_model({{"X", 0, 10}, {"Y", 0, 10}, {"Z", 0, 10}},
+                    {{"COST", 2, {1, 1, 1}},
+                     {"E1", 4, {1, 1, 0}, 5},
+                     {"E2", 4, {0, 1, 1}, 7}}),
          7, {0, 5, 2}, {0, 1}, {1, 0, 0}, {0, 0}},
         {"max x+2y, 2<=x+y<=4 range row, y<=3",
-         [] {
-             LpModel m;
-             const int p = m.add_row("PROFIT", 1);
-             const int a = m.add_row("BAND", 6, 2, 4);
-             m.add_column("X");
-             m.add_column("Y", 0, 3);
-             m.set_row(p, {1, 2});
-             m.set_row(a, {1, 1});
-             return m;
-         },
+         make_model({{"X"}, {"Y", 0, 3}}, {{"PROFIT", 1, {1, 2}}, {"BAND", 6, {1, 1}, 2, 4}}),
          7, {1, 3}},
         {"min 3x+4y, x+y>=10, 2<=x<=6, y>=1: lower bounds shift the rows",
-         [] {
-             LpModel m;
-             const int c = m.add_row("COST", 2);
-             const int a = m.add_row("NEED", 5, 10);
-             m.add_column("X", 2, 6);
-             m.add_column("Y", 1, NONE);
-             m.set_row(c, {3, 4});
-             m.set_row(a, {1, 1});
-             return m;
-         },
+         make_model({{"X", 2, 6}, {"Y", 1, NONE}}, {{"COST", 2, {3, 4}}, {"NEED", 5, {1, 1}, 10}}),
          34, {6, 4}, {4}, {1, 0}, {0}},
         {"max x+y, x fixed at 7, x+y<=10, y<=8: a fixed variable",
-         [] {
-             LpModel m;
-             const int p = m.add_row("PROFIT", 1);
-             const int a = m.add_row("CAP", 3, 10);
-             m.add_column("X", 7, 7);
-             m.add_column("Y", 0, 8);
-             m.set_row(p, {1, 1});
-             m.set_row(a, {1, 1});
-             return m;
-         },
+         make_model({{"X", 7, 7}, {"Y", 0, 8}}, {{"PROFIT", 1, {1, 1}}, {"CAP", 3, {1, 1}, 10}}),
          10, {7, 3}},
         {"min 2x+y, x-y>=-2, x+y>=4: a GE row with a negative right-hand side",
-         [] {
-             LpModel m;
-             const int c = m.add_row("COST", 2);
-             const int a = m.add_row("GAP", 5, -2);
-             const int b = m.add_row("NEED", 5, 4);
-             m.add_column("X", 0, 20);
-             m.add_column("Y", 0, 20);
-             m.set_row(c, {2, 1});
-             m.set_row(a, {1, -1});
-             m.set_row(b, {1, 1});
-             return m;
-         },
+         make_model({{"X", 0, 20}, {"Y", 0, 20}},
+                    {{"COST", 2, {2, 1}},
+                     {"GAP", 5, {1, -1}, -2},
+                     {"NEED", 5, {1, 1}, 4}}),
          5, {1, 3}, {0.5, 1.5}, {0, 0}, {0, 0}},
         {"max x+y, x+2y<=4, 3x+y<=6: a vertex of two rows",
-         [] {
-             LpModel m;
-             const int p = m.add_row("PROFIT", 1);
-             const int a = m.add_row("R1", 3, 4);
-             const int b = m.add_row("R2", 3, 6);
-             m.add_column("X");
-             m.add_column("Y");
-             m.set_row(p, {1, 1});
-             m.set_row(a, {1, 2});
-             m.set_row(b, {3, 1});
-             return m;
-         },
+         make_model({{"X"}, {"Y"}}, {{"PROFIT", 1, {1, 1}}, {"R1", 3, {1, 2}, 4}, {"R2", 3, {3, 1}, 6}}),
          2.8, {1.6, 1.2}, {0.4, 0.2}, {0, 0}, {0, 0}},
         {"max x, x-w<=2, w<=3 as a row, w free with no cost",
-         [] {
-             LpModel m;
-             const int p = m.add_row("PROFIT", 1);
-             const int a = m.add_row("LINK", 3, 2);
-             const int b = m.add_row("WCAP", 3, 3);
-             m.add_column("X", 0, 100);
-             m.add_column("W", MINUS_INFINITY, NONE);
-             m.set_row(p, {1, 0});
-             m.set_row(a, {1, -1});
-             m.set_row(b, {0, 1});
-             return m;
-         },
+         make_model({{"X", 0, 100}, {"W", MINUS_INFINITY, NONE}},
+                    {{"PROFIT", 1, {1, 0}},
+                     {"LINK", 3, {1, -1}, 2},
+                     {"WCAP", 3, {0, 1}, 3}}),
          5, {5, 3}, {1, 1}, {0, 0}, {0, 0}},
         {"max 5x+4y+3z, 2x+3y+z<=5, 4x+y+2z<=11, 3x+4y+2z<=8: x=2, z=1",
-         [] {
-             LpModel m;
-             const int p = m.add_row("PROFIT", 1);
-             const int a = m.add_row("R1", 3, 5);
-             const int b = m.add_row("R2", 3, 11);
-             const int c = m.add_row("R3", 3, 8);
-             m.add_column("X");
-             m.add_column("Y");
-             m.add_column("Z");
-             m.set_row(p, {5, 4, 3});
-             m.set_row(a, {2, 3, 1});
-             m.set_row(b, {4, 1, 2});
-             m.set_row(c, {3, 4, 2});
-             return m;
-         },
+         make_model({{"X"}, {"Y"}, {"Z"}},
+                    {{"PROFIT", 1, {5, 4, 3}},
+                     {"R1", 3, {2, 3, 1}, 5},
+                     {"R2", 3, {4, 1, 2}, 11},
+                     {"R3", 3, {3, 4, 2}, 8}}),
          13, {2, 0, 1}, {1, 0, 1}, {0, 3, 0}, {0, 1, 0}},
         {"min -x-y as a row to minimize, x+y=3 as a labelled equation, x<=1",
-         [] {
-             LpModel m;
-             const int c = m.add_row("COST", 2);
-             const int a = m.add_row("SUM", 7, 3);
-             m.add_column("X", 0, 1);
-             m.add_column("Y", 0, 2.5f);
-             m.set_row(c, {-1, -2});
-             m.set_row(a, {1, 1});
-             return m;
-         },
+         make_model({{"X", 0, 1}, {"Y", 0, 2.5f}}, {{"COST", 2, {-1, -2}}, {"SUM", 7, {1, 1}, 3}}),
          -5.5, {0.5, 2.5}, {-1}, {0, 1}, {0}},
     };
 }
@@ -208,7 +94,7 @@ TEST_F(KnownOptima, BothMethodsBothRowOperationFormsReachTheKnownOptimum) {
             for (const int16_t fast : {int16_t{1}, int16_t{0}}) {
                 RunOptions options;
                 options.fast_row_ops = fast;
-                const OptimizerResult r = dual ? solve_dual(k.model(), options) : solve_primal(k.model(), options);
+                const OptimizerResult r = dual ? solve_dual(k.model, options) : solve_primal(k.model, options);
                 const std::string where = std::string(k.meaning) + (dual ? " [dual" : " [primal") +
                                           (fast ? ", row operations]" : ", element by element]");
                 ASSERT_FALSE(r.aborted) << where << ": " << r.abort_message;

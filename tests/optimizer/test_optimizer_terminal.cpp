@@ -31,7 +31,7 @@ TEST(OptimizerInTerminal, TheObjectiveDialogTakesTheTypedAnswer) {
     test::TempDir tmp("opt-term");
     const fs::path dir = tmp / "inst";
     ASSERT_TRUE(test::install(dir));
-    fs::copy_file(test::bin_path("prog_opt_recorder"), dir / "VX-PS4", fs::copy_options::overwrite_existing);
+    test::put_program(dir, "prog_opt_recorder", "VX-PS4");
     ::setenv("VX_DRIVE_C", (dir / "C").c_str(), 1);
 
     run = RunState{};

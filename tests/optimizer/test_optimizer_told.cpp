@@ -96,15 +96,7 @@ TEST_F(OptimizerTold, ReportWithoutTrace) {
 TEST_F(OptimizerTold, ObjectiveValueOfAnInfeasibleRunIsTheObjectiveRowsValue) {
     // max x + 2y, x + y <= 2, x + y >= 5: the plan phase 1 leaves is told
     // with its objective, not with the artificial sum.
-    LpModel m;
-    const int p = m.add_row("PROFIT", 1);
-    const int a = m.add_row("LOW", 3, 2);
-    const int b = m.add_row("HIGH", 5, 5);
-    m.add_column("X", 0, 10);
-    m.add_column("Y", 0, 10);
-    m.set_row(p, {1, 2});
-    m.set_row(a, {1, 1});
-    m.set_row(b, {1, 1});
+    const LpModel m = low_high_model();
     for (const bool dual : {false, true}) {
         const OptimizerResult r = dual ? solve_dual(m) : solve_primal(m);
         ASSERT_FALSE(r.aborted) << r.abort_message;
@@ -121,13 +113,9 @@ TEST_F(OptimizerTold, FixedColumnsComeBackWithTheirStatedBounds) {
         float fixed_at;
     } cases[] = {{"fixed at 0 with a profit", 0}, {"fixed at 1", 1}, {"fixed at 7", 7}};
     for (const Case& c : cases) {
-        LpModel m;
-        const int p = m.add_row("PROFIT", 1);
-        const int r = m.add_row("R1", 3, 20);
-        m.add_column("X", c.fixed_at, c.fixed_at);
-        m.add_column("Y", 0, 5);
-        m.set_row(p, {1, 1});
-        m.set_row(r, {1, 1});
+        const LpModel m = make_model({{"X", c.fixed_at, c.fixed_at}, {"Y", 0, 5}},
+                                     {{"PROFIT", 1, {1, 1}},
+                                      {"R1", 3, {1, 1}, 20}});
         for (const bool dual : {false, true}) {
             const OptimizerResult res = dual ? solve_dual(m) : solve_primal(m);
             ASSERT_FALSE(res.aborted) << c.meaning << ": " << res.abort_message;
@@ -151,13 +139,7 @@ TEST_F(OptimizerTold, TraceFlags4WriteOnlyThePhaseLines) {
 
 TEST_F(OptimizerTold, APhase1TraceBlockShowsTheArtificialSumPositive) {
     // x + y >= 5 needs an artificial: phase 1 starts at the sum 5
-    LpModel m;
-    const int p = m.add_row("PROFIT", 2);
-    const int r = m.add_row("NEED", 5, 5);
-    m.add_column("X", 0, 10);
-    m.add_column("Y", 0, 10);
-    m.set_row(p, {1, 2});
-    m.set_row(r, {1, 1});
+    const LpModel m = make_model({{"X", 0, 10}, {"Y", 0, 10}}, {{"PROFIT", 2, {1, 2}}, {"NEED", 5, {1, 1}, 5}});
     RunOptions o;
     o.trace_flags = 4;
     const OptimizerResult res = solve_primal(m, o);
@@ -169,13 +151,7 @@ TEST_F(OptimizerTold, APhase1TraceBlockShowsTheArtificialSumPositive) {
 
 TEST_F(OptimizerTold, TraceValueFieldsAreNeverCut) {
     // y = 12345678 is " 1.234568E+07", 13 characters: whole in the list.
-    LpModel m;
-    const int p = m.add_row("PROFIT", 1);
-    const int r = m.add_row("R1", 3, 0);
-    m.add_column("X", 0, 1);
-    m.add_column("Y", 0, 12345678);
-    m.set_row(p, {0, 1});
-    m.set_row(r, {1, 0});
+    const LpModel m = make_model({{"X", 0, 1}, {"Y", 0, 12345678}}, {{"PROFIT", 1, {0, 1}}, {"R1", 3, {1, 0}, 0}});
     RunOptions o;
     o.trace_flags = 2;
     const OptimizerResult res = solve_primal(m, o);
@@ -184,13 +160,7 @@ TEST_F(OptimizerTold, TraceValueFieldsAreNeverCut) {
 }
 
 TEST_F(OptimizerTold, TheUnboundedTraceBlockTellsOfNoBoundFlip) {
-    LpModel m;
-    const int p = m.add_row("PROFIT", 1);
-    const int r = m.add_row("R1", 3, 1);
-    m.add_column("X");
-    m.add_column("Y");
-    m.set_row(p, {1, 0});
-    m.set_row(r, {-1, 1});
+    const LpModel m = unbounded_model();
     RunOptions o;
     o.trace_flags = 1;
     const OptimizerResult res = solve_primal(m, o);
@@ -215,13 +185,7 @@ TEST_F(OptimizerTold, LongNamesNeverOverrunTheScreenTexts) {
     EXPECT_EQ(question, "    Obj.Function: = \x08s.AVERYLONGRO?\x08 N");
     EXPECT_EQ(objective_question("COST"), "    Obj.Function: = \x08" "COST         ?\x08 N");
 
-    LpModel m;
-    const int p = m.add_row("PROFIT", 1);
-    const int r = m.add_row("R1", 3, 1);
-    m.add_column("XAVERYLONGCOLUMNNAME");
-    m.add_column("Y");
-    m.set_row(p, {1, 0});
-    m.set_row(r, {-1, 1});
+    const LpModel m = unbounded_model("XAVERYLONGCOLUMNNAME");
     const OptimizerResult res = solve_primal(m);
     ASSERT_TRUE(res.aborted);
     EXPECT_EQ(res.abort_message, "<abort> \x08problem UNBOUNDED\x08! check the variable: <\x08XAVERYLONGCOL\x08>");

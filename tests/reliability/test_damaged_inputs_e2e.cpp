@@ -80,11 +80,7 @@ protected:
     fs::path fresh_copy(bool recorders = true) {
         const fs::path dir = tmp_.path() / ("case-" + std::to_string(cases_++));
         fs::copy(base_ / "inst", dir, fs::copy_options::recursive);
-        if (recorders) {
-            for (const char* program : {"VX-STR", "VX-UTL"})
-                fs::copy_file(test::bin_path("prog_handover_recorder"), dir / program,
-                              fs::copy_options::overwrite_existing);
-        }
+        if (recorders) test::put_handover_recorders(dir);
         return dir;
     }
     // What the session program leaves for the generator of `scenario`: the

@@ -36,12 +36,10 @@ protected:
         dir_ = test::make_temp_dir("gen-e2e");
         installed_ = test::install(dir_, {}, &install_output_);
         if (installed_) {
-            fs::copy_file(test::bin_path("prog_gen_receiver"), dir_ / "VX-OPT", fs::copy_options::overwrite_existing);
+            test::put_program(dir_, "prog_gen_receiver", "VX-OPT");
             // The session and utility programs only record the hand-over, so
             // that the screens stay as the generator left them.
-            for (const char* program : {"VX-STR", "VX-UTL"})
-                fs::copy_file(test::bin_path("prog_handover_recorder"), dir_ / program,
-                              fs::copy_options::overwrite_existing);
+            test::put_handover_recorders(dir_);
         }
     }
     static void TearDownTestSuite() { fs::remove_all(dir_); }
@@ -62,35 +60,17 @@ protected:
     static RunState session_state(const std::vector<std::string>& rows, const std::vector<std::string>& columns,
                                   int16_t scenario = 1, int16_t session_mode = 1) {
         RunState s;
-        s.display_kind = 2;
-        s.home_drive = 2;
-        s.screen_count = 8;
-        s.service_capacity = 64;
+        test::set_plan7_session_fields(s);
         s.fast_row_ops = 1;
         s.plan_db_file = "P0007.DBS";
-        s.plan_number = 7;
         s.scenario_number = scenario;
         s.master_plan_name = "P0007-01";
         s.scenario_name = "P0007-0" + std::to_string(scenario);
-        s.data_path = "C:\\VXDATA\\";
-        s.system_path = "C:\\VXSYS\\";
-        s.home_path = "C:\\";
-        for (int k = 0; k <= 10; ++k) {
-            s.screen_colour[k] = 0x17;
-            s.screen_highlight[k] = 0x1E;
-            s.screen_line[k] = 1;
-        }
-        s.border_attr = 0x1F;
         s.session_mode = session_mode;
-        s.current_screen = 1;
         s.objective_label = OBJECTIVE;
         s.objective_mode = 1;
         s.option_bits = 4;
         s.time_per_cell = 0.0001f;
-        s.name_capacity = 800;
-        s.name_top = 801;
-        s.names_carried = -1;
-        s.name_table[0] = "..none..";
         s.row_count = static_cast<int16_t>(rows.size());
         s.col_count = static_cast<int16_t>(columns.size());
         for (size_t i = 0; i < rows.size(); ++i) s.name_table[800 - i] = rows[i];
@@ -103,25 +83,15 @@ protected:
                                       const std::string& keys = {}) {
         test::write_file(drive() / "VX.DTA", data);
         test::write_bytes(drive() / "VX.HND", encode_run_state(state));
-        test::Child child;
-        child.program = test::bin_path("VX-GEN");
-        child.env = {{"VX_DRIVE_C", drive().string()},
-                     {"VX_HANDOFF", (drive() / "VX.HND").string()},
-                     {"VX_KEYS", keys}};
-        if (!fault.empty()) child.env.push_back({"VX_FAULT", fault});
-        child.cwd = dir_;
-        return test::run_child(child);
+        test::Environment env;
+        if (!fault.empty()) env.push_back({"VX_FAULT", fault});
+        return test::start_with_handoff(dir_, "VX-GEN", keys, env);
     }
 
     static std::string screens_text() { return test::screens(dir_).out; }
 
     // The value of `name=` in the receiver's line.
-    static std::string field(const std::string& out, const std::string& name) {
-        const size_t at = out.find(" " + name + "=");
-        if (at == std::string::npos) return {};
-        const size_t from = at + name.size() + 2;
-        return out.substr(from, out.find_first_of(" \n", from) - from);
-    }
+    static std::string field(const std::string& out, const std::string& name) { return test::output_field(out, name); }
 
     static fs::path dir_;
     static bool installed_;
