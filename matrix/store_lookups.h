@@ -19,8 +19,9 @@ inline void matrix_get(const int16_t& row, const int16_t& col, double& value) {
     // (a row or column below 0 is a large unsigned number: out of range)
     const auto r = static_cast<unsigned>(row);
     const auto c = static_cast<unsigned>(col);
-    if (r >= static_cast<unsigned>(s.open_rows) || c >= static_cast<unsigned>(s.columns)) return;
-    const uint16_t id = s.directory[r * static_cast<unsigned>(s.blocks_per_row) + (c >> matrix_store::BLOCK_SHIFT)];
+    if (!row_in_range(s, r) || !column_in_range(s, c)) return;
+    // stored_cell's steps, without the test of its pointer
+    const uint16_t id = directory_word(s, r, c >> matrix_store::BLOCK_SHIFT);
     const unsigned lane = c & (matrix_store::BLOCK_COLUMNS - 1);
     if (((s.flags[id] >> lane) & 1) != 0) value = give_out(s, s.blocks[id].lanes[lane]);
 }

@@ -3,6 +3,7 @@
 // store_row_operations.cpp).
 #include <array>
 #include <cmath>
+#include <new>
 
 #include "matrix/matrix.h"
 #include "matrix/store_state.h"
@@ -98,15 +99,17 @@ void matrix_open(const int16_t& drive, const std::string& file_name, const doubl
         }
     } catch (const RuntimeError&) {
         taken = false;
+    } catch (const std::bad_alloc&) {
+        taken = false;  // no memory for the file's entries
     }
     if (!taken) {
+        // (rows 0: no routine addresses a store that is not open)
         s.file.close();
         allocate_store(s, 0, 0);
         status = 1;
         return;
     }
     s.is_open = true;
-    s.open_rows = rows;
 }
 
 namespace {
@@ -114,7 +117,6 @@ namespace {
 void close_store(Store& s) {
     s.file.close();
     s.is_open = false;
-    s.open_rows = 0;
     allocate_store(s, 0, 0);
 }
 

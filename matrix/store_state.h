@@ -80,9 +80,8 @@ struct Store {
     BinaryFile file;         // the open VX.MAT (closed by close_all_files, note 5)
     std::string file_name;   // its DOS name, to open it again at close
     bool is_open = false;    // a store is open (between matrix_open and a matrix_close that wrote)
-    int rows = 0;            // R
-    int open_rows = 0;       // R while open, else 0: the rows a routine may address
-    int columns = 0;         // C
+    int rows = 0;            // R, 0 while no store is open (no row is in range)
+    int columns = 0;         // C, 0 while no store is open
     int entries = 0;         // N, 0..MATRIX_ENTRY_LIMIT
     int blocks_per_row = 0;  // ceil(C / 64)
 
@@ -106,7 +105,7 @@ struct Store {
     uint64_t exact_span = 0;
     Encoding encoding = Encoding::ieee;
     uint64_t sign_mask = IEEE_SIGN_BIT;  // IEEE bit 63, program double bit 55
-    uint64_t magnitude_mask = ~IEEE_SIGN_BIT;  // every bit but the sign
+    uint64_t magnitude_mask = ~IEEE_SIGN_BIT;  // ~sign_mask, kept for the reads
     bool overflowed = false;             // an operation was refused at the bound since open
 };
 
@@ -114,17 +113,18 @@ struct Store {
 extern Store g_store;
 inline Store& the_store() { return g_store; }
 
-// The directory word of (row, block).
-inline uint16_t& directory_word(Store& s, int row, int block) {
-    return s.directory[static_cast<size_t>(row) * static_cast<size_t>(s.blocks_per_row) + static_cast<size_t>(block)];
+// The directory word of (row, block), both in range (the index, below
+// 32767 x 512, is a 32-bit word).
+inline uint16_t& directory_word(Store& s, unsigned row, unsigned block) {
+    return s.directory[row * static_cast<unsigned>(s.blocks_per_row) + block];
 }
 // The first value slot of block number b (0 the empty block).
-inline uint64_t* block_values(Store& s, int b) { return s.blocks[static_cast<size_t>(b)].lanes; }
+inline uint64_t* block_values(Store& s, unsigned b) { return s.blocks[b].lanes; }
 
 // The value slot of element (row, col), or nullptr when it holds no entry.
-inline uint64_t* stored_cell(Store& s, int row, int col) {
+inline uint64_t* stored_cell(Store& s, unsigned row, unsigned col) {
     const uint16_t id = directory_word(s, row, col >> BLOCK_SHIFT);
-    const int lane = col & (BLOCK_COLUMNS - 1);
+    const unsigned lane = col & (BLOCK_COLUMNS - 1);
     if (((s.flags[id] >> lane) & 1) == 0) return nullptr;
     return block_values(s, id) + lane;
 }
@@ -181,8 +181,9 @@ inline uint64_t encode(const Rules& r, double x) {
 
 // --- what every routine does at its boundary -----------------------------
 
-inline bool row_in_range(const Store& s, int row) { return static_cast<unsigned>(row) < static_cast<unsigned>(s.open_rows); }
-inline bool column_in_range(const Store& s, int col) { return static_cast<unsigned>(col) < static_cast<unsigned>(s.columns); }
+// (a row or column below 0 is a large unsigned number: out of range)
+inline bool row_in_range(const Store& s, unsigned row) { return row < static_cast<unsigned>(s.rows); }
+inline bool column_in_range(const Store& s, unsigned col) { return col < static_cast<unsigned>(s.columns); }
 
 inline void end_walk(Store& s) { s.walk_active = false; }
 
@@ -202,13 +203,15 @@ inline Argument take_in(const Store& s, double x) {
     return Argument{false, s.encoding == Encoding::ieee ? program_to_ieee(program) : program};
 }
 
-// A stored value given out: the zero threshold, then a program double.
-// The caller's double of stored value bits above the zero threshold.
+// The caller's double of stored value bits above the zero threshold: the
+// value of their program double.
 inline double value_out(const Store& s, uint64_t v) {
     return s.encoding == Encoding::ieee ? ieee_value_out(v) : program_bits_to_double(v);
 }
-// The rare values: below the program double's range or beyond it, and every
-// value in program-double mode.
+// A stored value given out: 0 at or below the zero threshold, else
+// value_out. Most values come out as they are (exact_low, exact_span); the
+// rare ones, below the program double's range or beyond it, and every value
+// in program-double mode, take the full way.
 double give_out_rare(const Store& s, uint64_t v);
 inline double give_out(const Store& s, uint64_t v) {
     if ((v & s.magnitude_mask) - s.exact_low <= s.exact_span) return std::bit_cast<double>(v);
