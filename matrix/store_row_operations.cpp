@@ -263,13 +263,6 @@ inline uint64_t update_block(uint64_t* tv, const uint64_t* sv, uint64_t lanes, u
     return terms;
 }
 
-// Whether block b is cut by the range first..last (only its first and its
-// last block may be).
-inline bool cut_by_range(int b, int first, int last) {
-    return (b == (first >> BLOCK_SHIFT) && (first & (BLOCK_COLUMNS - 1)) != 0) ||
-           (b == (last >> BLOCK_SHIFT) && (last & (BLOCK_COLUMNS - 1)) != BLOCK_COLUMNS - 1);
-}
-
 // The IEEE division block by block, the groups of four lanes that hold an
 // entry in the range.
 template <typename Lanes>
@@ -278,8 +271,9 @@ inline void divide_blocks(Store& s, int row, int first, int last, double d) {
     for (int b = first >> BLOCK_SHIFT; b <= (last >> BLOCK_SHIFT); ++b) {
         const uint16_t id = directory_word(s, row, b);
         uint64_t* v = block_values(s, id);
-        if (cut_by_range(b, first, last)) {
-            const uint64_t in_range = lanes_in_range(b, first, last);
+        // (only the first and the last block may be cut by the range)
+        const uint64_t in_range = lanes_in_range(b, first, last);
+        if (in_range != ~uint64_t{0}) {
             for_each_group(s.flags[id] & in_range, [&](int i) {
                 Lanes::template divide_group<true>(v + i, static_cast<unsigned>((in_range >> i) & 15), k);
             });
@@ -299,8 +293,8 @@ inline int update_blocks(Store& s, int target, int source, int first, int last, 
     const int first_block = first >> BLOCK_SHIFT;
     const int last_block = last >> BLOCK_SHIFT;
     for (int b = first_block; b <= last_block; ++b) {
-        const bool cut = cut_by_range(b, first, last);
-        const uint64_t in_range = cut ? lanes_in_range(b, first, last) : ~uint64_t{0};
+        const uint64_t in_range = lanes_in_range(b, first, last);
+        const bool cut = in_range != ~uint64_t{0};  // (only the first and the last block may be)
         const uint16_t sid = directory_word(s, source, b);
         const uint64_t lanes = s.flags[sid] & in_range;
         if (lanes == 0) continue;
@@ -385,7 +379,9 @@ Passes passes_of(RowPass pass) {
 }
 
 // The passes for the store: those of the processor (or the chosen ones) in
-// IEEE mode with a threshold whose sign is clear, else entry by entry.
+// IEEE mode with a threshold whose sign is clear, else entry by entry (the
+// block passes compare magnitudes as doubles, which a threshold with its sign
+// bit set would not order as its bits do).
 Passes passes_for(const Store& s) {
     if (ieee_passes.update == nullptr) choose_row_pass(fastest_row_pass());
     const bool by_blocks = s.encoding == Encoding::ieee && (s.zero_threshold & IEEE_SIGN_BIT) == 0;
@@ -442,8 +438,6 @@ void matrix_update_row(const int16_t& target_row, const int16_t& source_row, con
         refuse_overflow(s);  // the row update as a whole: the store stays as it was
         return;
     }
-    // the block pass compares magnitudes as doubles, which a threshold with
-    // its sign bit set would not order as its bits do
     const int added = passes_for(s).update(s, target_row, source_row, first_col, last_col, f);
     s.row_entries[static_cast<size_t>(target_row)] += added;
     s.entries += added;
