@@ -99,6 +99,15 @@ struct RunOptions {
     int16_t scenario_number = 2;
 };
 
+// The options of a traced run: trace flags `flags`, a block every `interval`
+// iterations.
+inline RunOptions trace_options(int16_t flags, int16_t interval = 10) {
+    RunOptions o;
+    o.trace_flags = flags;
+    o.trace_interval = interval;
+    return o;
+}
+
 // The head of VX.DTA the generator leaves: one record and the 1Ah line.
 inline const std::string GENERATOR_HEAD = "0,1,0,3\r\n\x1A\r\n";
 

@@ -113,8 +113,7 @@ TEST_F(OptimizerEndToEnd, NoAnswerEndsInTheAbortAndTheSession) {
 TEST_F(OptimizerEndToEnd, AnOptimalRunHandsOverToVxPs4WithScreen3) {
     test::LpModel m = test::two_objective_model();
     m.rows[1].type = 0;  // COST takes no part: one objective, no dialog
-    test::RunOptions o;
-    o.trace_flags = 3;
+    const test::RunOptions o = test::trace_options(3);
     const test::ChildResult r = optimize(m, o);
     ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
     EXPECT_EQ(field(r.out, "objective_row"), "1") << r.out;

@@ -50,9 +50,7 @@ TEST_F(OptimizerEdges, EqualRatiosLetTheLowerRowLeave) {
                                  {{"PROFIT", 1, {1, 0, 0}},
                                   {"R1", 3, {1, -1, 0}, 0},
                                   {"R2", 3, {1, 0, -1}, 0}});
-    RunOptions o;
-    o.trace_flags = 1;
-    o.trace_interval = 1;
+    const RunOptions o = trace_options(1, 1);
     const OptimizerResult res = solve_primal(m, o);
     ASSERT_FALSE(res.aborted) << res.abort_message;
     EXPECT_NE(res.report.find("<X> entered basis and <s.R1> left basis"), std::string::npos) << res.report;
@@ -65,9 +63,7 @@ TEST_F(OptimizerEdges, AFreeColumnWithReducedCostPlus3EntersReversedBeforeABound
     const LpModel m = make_model({{"F", MINUS_INFINITY, PLUS_INFINITY}, {"X", 0, 10}},
                                  {{"PROFIT", 1, {0, 1}},
                                   {"LINK", 4, {-3, 2}, 6}});
-    RunOptions o;
-    o.trace_flags = 1;
-    o.trace_interval = 1;
+    const RunOptions o = trace_options(1, 1);
     const OptimizerResult res = solve_primal(m, o);
     ASSERT_FALSE(res.aborted) << res.abort_message;
     EXPECT_NE(res.report.find("<F> entered basis and <a.LINK> left basis"), std::string::npos) << res.report;
@@ -136,9 +132,7 @@ TEST_F(OptimizerEdges, TheArtificialEliminationStopsAtABasicLastSlack) {
                                   {"R1", 4, {1, 1}, 2},
                                   {"R2", 4, {2, 2}, 4},
                                   {"R3", 3, {1, 0}, 5}});
-    RunOptions o;
-    o.trace_flags = 1;
-    o.trace_interval = 1000;
+    const RunOptions o = trace_options(1, 1000);
     const OptimizerResult res = solve_primal(m, o);
     ASSERT_FALSE(res.aborted) << res.abort_message;
     EXPECT_TRUE(near_single(res.objective_value, 4));
@@ -161,8 +155,7 @@ TEST_F(OptimizerEdges, DualCases) {
     // The repair: min x + 10y, x + y >= 5, x <= 3: x is pushed past 3.
     {
         const LpModel m = make_model({{"X", 0, 3}, {"Y"}}, {{"COST", 2, {1, 10}}, {"NEED", 5, {1, 1}, 5}});
-        RunOptions o;
-        o.trace_flags = 1;
+        const RunOptions o = trace_options(1);
         const OptimizerResult res = solve_dual(m, o);
         ASSERT_FALSE(res.aborted) << res.abort_message;
         EXPECT_NE(res.report.find(" ...........   set at its upper bound: <X>"), std::string::npos) << res.report;
@@ -176,9 +169,7 @@ TEST_F(OptimizerEdges, DualCases) {
                                      {{"PROFIT", 1, {1, 1}},
                                       {"R1", 3, {1, 0}, 2},
                                       {"R2", 3, {0, 1}, 2}});
-        RunOptions o;
-        o.trace_flags = 1;
-        o.trace_interval = 1;
+        const RunOptions o = trace_options(1, 1);
         const OptimizerResult res = solve_dual(m, o);
         ASSERT_FALSE(res.aborted) << res.abort_message;
         EXPECT_NE(res.report.find("<X> entered basis and <a.R1> left basis"), std::string::npos) << res.report;
@@ -283,8 +274,7 @@ TEST_F(OptimizerEdges, PlansThatAPlainerMethodGetsWrong) {
 
 TEST_F(OptimizerEdges, TheDualFeasibilityAttemptIsTraced) {
     const LpModel m = make_model({{"X"}}, {{"PROFIT", 1, {1}}, {"CAP", 3, {1}, 4}});
-    RunOptions o;
-    o.trace_flags = 1;
+    const RunOptions o = trace_options(1);
     const OptimizerResult res = solve_dual(m, o);
     EXPECT_NE(res.report.find(" ...........   attempt to established dual feasible: <X>"), std::string::npos)
         << res.report;

@@ -46,6 +46,25 @@ void read_records(OptimizerResult& r) {
     }
 }
 
+// The run record of drive C: and the model in place as the generator leaves it.
+void put_model_in_place(const LpModel& model, const RunOptions& options, const std::string& dta_head) {
+    run = RunState{};
+    run.home_drive = 2;
+    run.home_path = "C:\\";
+    run.screen_count = 8;
+    install_model(model, options, dta_head);
+}
+
+// Steps 3 to 8: through the preparation of the tableau.
+void prepare_run() {
+    set_fixed_values();
+    open_matrix_store();
+    open_solution_file();
+    derive_run_flags();
+    choose_objective();
+    prepare_tableau();
+}
+
 }  // namespace
 
 void write_optimizer_service_image(const std::filesystem::path& drive, uint8_t coprocessor_flag) {
@@ -77,34 +96,16 @@ void OptimizerFixture::TearDown() {
 }
 
 void OptimizerFixture::prepare_model(const LpModel& model, const RunOptions& options) {
-    run = RunState{};
-    run.home_drive = 2;
-    run.home_path = "C:\\";
-    run.screen_count = 8;
-    install_model(model, options);
-    set_fixed_values();
-    open_matrix_store();
-    open_solution_file();
-    derive_run_flags();
-    choose_objective();
-    prepare_tableau();
+    put_model_in_place(model, options, GENERATOR_HEAD);
+    prepare_run();
 }
 
 OptimizerResult OptimizerFixture::solve_model(const LpModel& model, const RunOptions& options,
                                               const std::string& dta_head) {
     OptimizerResult r;
-    run = RunState{};
-    run.home_drive = 2;
-    run.home_path = "C:\\";
-    run.screen_count = 8;
-    install_model(model, options, dta_head);
+    put_model_in_place(model, options, dta_head);
     try {
-        set_fixed_values();
-        open_matrix_store();
-        open_solution_file();
-        derive_run_flags();
-        choose_objective();
-        prepare_tableau();
+        prepare_run();
         open_trace();
         solve();
         close_and_delete_store();

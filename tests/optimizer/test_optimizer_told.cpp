@@ -45,9 +45,7 @@ TEST_F(OptimizerTold, SolutionRecordsByteForByte) {
 const std::string PLAN_LINE = "      ..........master plan no:  7   scenario no:  2 ............\r\n";
 
 TEST_F(OptimizerTold, TraceFileByteForByteWithFlags3) {
-    RunOptions o;
-    o.trace_flags = 3;
-    o.trace_interval = 10;
+    const RunOptions o = trace_options(3, 10);
     const OptimizerResult r = solve_primal(small_model(), o);
     ASSERT_FALSE(r.aborted) << r.abort_message;
     const std::string expected =
@@ -127,8 +125,7 @@ TEST_F(OptimizerTold, FixedColumnsComeBackWithTheirStatedBounds) {
 }
 
 TEST_F(OptimizerTold, TraceFlags4WriteOnlyThePhaseLines) {
-    RunOptions o;
-    o.trace_flags = 4;
+    const RunOptions o = trace_options(4);
     const OptimizerResult r = solve_primal(small_model(), o);
     ASSERT_FALSE(r.aborted) << r.abort_message;
     EXPECT_EQ(r.report, "\r\n\r\n" + PLAN_LINE + "\r\n" +
@@ -140,8 +137,7 @@ TEST_F(OptimizerTold, TraceFlags4WriteOnlyThePhaseLines) {
 TEST_F(OptimizerTold, APhase1TraceBlockShowsTheArtificialSumPositive) {
     // x + y >= 5 needs an artificial: phase 1 starts at the sum 5
     const LpModel m = make_model({{"X", 0, 10}, {"Y", 0, 10}}, {{"PROFIT", 2, {1, 2}}, {"NEED", 5, {1, 1}, 5}});
-    RunOptions o;
-    o.trace_flags = 4;
+    const RunOptions o = trace_options(4);
     const OptimizerResult res = solve_primal(m, o);
     ASSERT_FALSE(res.aborted) << res.abort_message;
     EXPECT_NE(res.report.find("\x08 Phase= 1  iteration= 1    current obj. value= 5\x08"), std::string::npos)
@@ -152,8 +148,7 @@ TEST_F(OptimizerTold, APhase1TraceBlockShowsTheArtificialSumPositive) {
 TEST_F(OptimizerTold, TraceValueFieldsAreNeverCut) {
     // y = 12345678 is " 1.234568E+07", 13 characters: whole in the list.
     const LpModel m = make_model({{"X", 0, 1}, {"Y", 0, 12345678}}, {{"PROFIT", 1, {0, 1}}, {"R1", 3, {1, 0}, 0}});
-    RunOptions o;
-    o.trace_flags = 2;
+    const RunOptions o = trace_options(2);
     const OptimizerResult res = solve_primal(m, o);
     ASSERT_FALSE(res.aborted) << res.abort_message;
     EXPECT_NE(res.report.find("    Y             VL= 1.234568E+07:"), std::string::npos) << res.report;
@@ -161,8 +156,7 @@ TEST_F(OptimizerTold, TraceValueFieldsAreNeverCut) {
 
 TEST_F(OptimizerTold, TheUnboundedTraceBlockTellsOfNoBoundFlip) {
     const LpModel m = unbounded_model();
-    RunOptions o;
-    o.trace_flags = 1;
+    const RunOptions o = trace_options(1);
     const OptimizerResult res = solve_primal(m, o);
     ASSERT_TRUE(res.aborted);
     EXPECT_EQ(res.report.find("went to its"), std::string::npos) << res.report;

@@ -44,6 +44,9 @@ protected:
     // texts are left out). Returns the abort message, empty when the run
     // went to its end.
     std::string generate();
+    // Closes what a run left open, as after an abort: the store, the
+    // generator's own state and every file.
+    static void end_run();
     // Opens the store left by a run again, as the optimizer does.
     void reopen_store();
     double element(int row, int col) const;

@@ -30,10 +30,14 @@ void GeneratorInProcess::SetUp() {
 }
 
 void GeneratorInProcess::TearDown() {
+    end_run();
+    set_generator_abort_action(nullptr);
+}
+
+void GeneratorInProcess::end_run() {
     matrix_close();
     reset_generator_run();
     close_all_files();
-    set_generator_abort_action(nullptr);
 }
 
 void GeneratorInProcess::set_model(const ModelNames& names, int16_t scenario) {
@@ -91,9 +95,7 @@ std::string GeneratorInProcess::generate() {
         write_report();
         close_store();
     } catch (const GeneratorAborted& a) {
-        matrix_close();
-        reset_generator_run();
-        close_all_files();
+        end_run();
         return a.message;
     }
     return {};

@@ -386,9 +386,7 @@ TEST_F(PlanFiles, ARunStoppedBetweenTheTwoMasterFilesLeavesThePreviousMasterPlan
     read_data_file();
     check_data();
     write_plan();
-    matrix_close();
-    reset_generator_run();
-    close_all_files();
+    end_run();
     EXPECT_EQ(test::read_file(data_dir() / "P0007-01.ML"), old_list);
     EXPECT_EQ(bytes(data_dir() / "P0007-01.MT"), old_matrix);
 
@@ -400,9 +398,7 @@ TEST_F(PlanFiles, ARunStoppedBetweenTheTwoMasterFilesLeavesThePreviousMasterPlan
     EXPECT_EQ(test::error_number_of([&] { generate(); }), 61);
     ::unsetenv("VX_FAULT");
     reset_file_faults();
-    matrix_close();
-    reset_generator_run();
-    close_all_files();
+    end_run();
     EXPECT_EQ(test::read_file(data_dir() / "P0007-01.ML"), old_list);
     EXPECT_EQ(bytes(data_dir() / "P0007-01.MT"), old_matrix);
 
