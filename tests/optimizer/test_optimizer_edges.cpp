@@ -384,9 +384,9 @@ TEST_F(OptimizerEdges, ImpliedUpperBoundFromAnEquation) {
     // 2x + y - z = 0 with up(x) = 3, up(y) = 4, z free: up(z) = 10, lo(z) = 0;
     // without the bound of y nothing is derived.
     for (const bool y_bounded : {true, false}) {
-        const LpModel m = make_model({{"X", 0, 3}, {"Y", 0, y_bounded ? 4 : PLUS_INFINITY}, {"Z", MINUS_INFINITY, PLUS_INFINITY}},
-                                     {{"PROFIT", 1, {1, 0, 0}},
-                                      {"E1", 4, {2, 1, -1}, 0}});
+        const float y_up = y_bounded ? 4 : PLUS_INFINITY;
+        const LpModel m = make_model({{"X", 0, 3}, {"Y", 0, y_up}, {"Z", MINUS_INFINITY, PLUS_INFINITY}},
+                                     {{"PROFIT", 1, {1, 0, 0}}, {"E1", 4, {2, 1, -1}, 0}});
         prepare_model(m);
         const int base = run.col_bound_base;
         EXPECT_FLOAT_EQ(run.value_table[base + 6], y_bounded ? 10 : PLUS_INFINITY) << y_bounded;
