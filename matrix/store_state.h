@@ -41,7 +41,8 @@
 //     again by its name and writes it. A close whose write fails raises its
 //     run-time error and leaves the store open and as it was; the file's
 //     header is then spoiled (an entry count beyond the bound), so that no
-//     later open takes a half-written file for a tableau.
+//     later open takes a half-written file for a tableau. Discard closes the
+//     file without a write (its caller deletes it next).
 //  6. Walk. Between two matrix_next calls of one row the walk keeps the row
 //     and the next caller's column to look at. Every other routine ends it.
 //  7. Encodings. Values in memory and on the file are value bits
@@ -53,6 +54,7 @@
 //     conversions as in IEEE mode.
 //
 //  States:  closed --matrix_open (status 0)--> open --matrix_close--> closed
+//           open --matrix_discard--> closed
 //           open: any routine; a walk lives only across consecutive matrix_next;
 //           a close that fails stays open.
 #pragma once
@@ -79,7 +81,7 @@ enum class Encoding {
 struct Store {
     BinaryFile file;         // the open VX.MAT (closed by close_all_files, note 5)
     std::string file_name;   // its DOS name, to open it again at close
-    bool is_open = false;    // a store is open (between matrix_open and a matrix_close that wrote)
+    bool is_open = false;    // a store is open (from matrix_open to a matrix_close that wrote or a matrix_discard)
     int rows = 0;            // R, 0 while no store is open (no row is in range)
     int columns = 0;         // C, 0 while no store is open
     int entries = 0;         // N, 0..MATRIX_ENTRY_LIMIT
