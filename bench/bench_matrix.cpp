@@ -1,15 +1,18 @@
 // Benchmarks of the matrix store.
 //
-//   BM_Pivot*      one whole pivot as the optimizer makes it: the ratio test's
+//   BM_Pivot       one whole pivot as the optimizer makes it: the ratio test's
 //                  reads (the entering column and the right-hand side of every
 //                  row), the division of the pivot row, one row update per row
 //                  with an element in the pivot column (the cost row over
 //                  columns 1..N), then the next pricing (every element of the
 //                  cost row), on 100 x 300 and 300 x 700 tableaus; in the store
 //                  in both encodings (coprocessor flag 1 = IEEE, 0 = program
-//                  doubles) and on a plain dense array in memory as the baseline.
-//                  The tableau is made afresh before every pivot (not timed);
-//                  its fill-in (the entries a pivot adds) is part of the pivot.
+//                  doubles), each paired with the same pivot on a plain dense
+//                  array in memory, the baseline. Two pivots follow each
+//                  other on a tableau made afresh (not timed): the first or
+//                  the second is timed. Its fill-in (the entries a pivot adds)
+//                  is part of the pivot.
+//   BM_PivotDenseAlone  the dense array's pivots with nothing between them.
 //   BM_Fill        N entries put into a 300 x 700 store in row order, column
 //                  order or random order.
 //   BM_OpenClose   open of a file of 32,767 entries, and close of such a store.
@@ -117,18 +120,14 @@ Tableau make_tableau(int rows, int cols, double density, unsigned seed) {
     return t;
 }
 
-int count_entries(const Tableau& t) {
-    return static_cast<int>(std::count_if(t.a.begin(), t.a.end(), [](double x) { return x != 0; }));
-}
-
-// The ratio test of the pivot column over the equations: the row of the
-// smallest b / a with a > 0 (the first of equal ones), -1 when none.
+// The ratio test of a column over the equations: the row of the smallest
+// b / a with a > 0 (the first of equal ones), -1 when none.
 template <typename Get>
-int ratio_test(int rows, Get element) {
+int ratio_test(int rows, int column, Get element) {
     double best = 1e38;
     int r = -1;
     for (int i = 0; i < rows - 1; ++i) {
-        const double a = element(i, PIVOT_COLUMN);
+        const double a = element(i, column);
         if (std::fabs(a) <= PIVOT_ZERO || a < 0) continue;
         const double ratio = element(i, 0) / a;
         if (ratio < best) {
@@ -139,28 +138,107 @@ int ratio_test(int rows, Get element) {
     return r;
 }
 
-// Entries of the tableau after a pivot on (r, PIVOT_COLUMN): every row with an
-// element in the pivot column gains the pivot row's columns.
-int entries_after_pivot(const Tableau& t) {
-    const int r = ratio_test(t.rows, [&](int i, int c) { return t.at(i, c); });
-    int n = count_entries(t);
-    for (int i = 0; i < t.rows; ++i) {
-        if (i == r || t.at(i, PIVOT_COLUMN) == 0) continue;
-        for (int c = i == t.rows - 1 ? 1 : 0; c < t.cols; ++c) n += t.at(r, c) != 0 && t.at(i, c) == 0;
-    }
-    return n;
+// The dense array's pivot, each loop in a function of its own: the
+// function's few registers keep the row update's loop within one 32-byte
+// window (with -falign-loops=32), the form in which it runs at about one
+// element a cycle. Inlined into a larger function the same loop can take a
+// longer encoding that crosses a window and runs up to 1.6 times slower, and
+// the yardstick would move with the code around it.
+__attribute__((noinline)) void dense_divide(double* row, int cols, double p) {
+    for (int c = 0; c < cols; ++c) row[c] /= p;
+}
+__attribute__((noinline)) void dense_update(double* row, const double* pivot_row, int first, int cols, double e) {
+    for (int c = first; c < cols; ++c) row[c] -= e * pivot_row[c];
+}
+__attribute__((noinline)) int dense_pricing(const double* cost_row, int cols) {
+    double best = 0;
+    int entering = 0;
+    for (int j = 1; j < cols; ++j)
+        if (cost_row[j] < best) {
+            best = cost_row[j];
+            entering = j;
+        }
+    return entering;
 }
 
-// The tableau whose pivot leaves about `target` entries (density found by
-// bisection; the seed is fixed, so every run measures the same tableau).
+// One pivot of the dense array `a` (R x C, row by row) in `column`: the ratio
+// test, the division of the pivot row, the row updates (the cost row from
+// column 1), the next pricing. Gives the entering column of the next pivot,
+// or -1 when the ratio test found no row.
+int dense_pivot(std::vector<double>& a, int rows, int cols, int column) {
+    const int m = rows - 1;
+    const int r = ratio_test(rows, column, [&](int i, int c) { return a[static_cast<size_t>(i) * cols + c]; });
+    if (r < 0) return -1;
+    double* pr = &a[static_cast<size_t>(r) * cols];
+    dense_divide(pr, cols, pr[column]);
+    for (int i = 0; i <= m; ++i) {
+        if (i == r) continue;
+        double* row = &a[static_cast<size_t>(i) * cols];
+        const double e = row[column];
+        if (std::fabs(e) > PIVOT_ZERO) dense_update(row, pr, i == m ? 1 : 0, cols, e);
+    }
+    return dense_pricing(&a[static_cast<size_t>(m) * cols], cols);
+}
+
+// The same pivot in the open store, as the optimizer makes it.
+int store_pivot(int rows, int cols, int column) {
+    const int m = rows - 1;  // the cost row
+    const int last = cols - 1;
+    const int r = ratio_test(rows, column, get);
+    if (r < 0) return -1;
+    const double p = get(r, column);
+    vx::matrix_divide_range(w(r), 0, w(last), p);
+    for (int i = 0; i <= m; ++i) {
+        if (i == r) continue;
+        const double e = get(i, column);
+        if (std::fabs(e) > PIVOT_ZERO) vx::matrix_update_row(w(i), w(r), w(i == m ? 1 : 0), w(last), e);
+    }
+    double best = 0;
+    int entering = 0;
+    for (int j = 1; j <= last; ++j) {
+        const double d = get(m, j);
+        if (d < best) {
+            best = d;
+            entering = j;
+        }
+    }
+    return entering;
+}
+
+// Entries of the tableau after the benchmark's two pivots (the first in
+// PIVOT_COLUMN, the second in the column its pricing chose): the elements
+// that were ever nonzero, since the store keeps an entry whose value
+// became 0. -1 when a ratio test found no row.
+int entries_after_pivots(const Tableau& t) {
+    std::vector<double> a = t.a;
+    std::vector<bool> ever(a.size());
+    auto note = [&] {
+        for (size_t i = 0; i < a.size(); ++i) ever[i] = ever[i] || a[i] != 0;
+    };
+    note();
+    const int entering = dense_pivot(a, t.rows, t.cols, PIVOT_COLUMN);
+    note();
+    if (entering <= 0 || dense_pivot(a, t.rows, t.cols, entering) < 0) return -1;
+    note();
+    return static_cast<int>(std::count(ever.begin(), ever.end(), true));
+}
+
+// The tableau whose pivots leave about `target` entries (density found by
+// bisection). At each density the first of the seeds 11, 12, ... whose
+// tableau takes both pivots is used; the seeds are fixed, so every run
+// measures the same tableau.
 Tableau tableau_for(int rows, int cols, int target) {
     double low = 0.0, high = 1.0;
     Tableau best;
     for (int step = 0; step < 30; ++step) {
         const double d = (low + high) / 2;
-        Tableau t = make_tableau(rows, cols, d, 11);
-        const int after = entries_after_pivot(t);
-        if (after <= target) {
+        Tableau t;
+        int after = -1;
+        for (unsigned seed = 11; seed < 43 && after < 0; ++seed) {
+            t = make_tableau(rows, cols, d, seed);
+            after = entries_after_pivots(t);
+        }
+        if (after >= 0 && after <= target) {
             low = d;
             best = std::move(t);
         } else {
@@ -182,96 +260,118 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Arguments: {rows (100 or 300), entries after the pivot, coprocessor flag}.
-void BM_PivotStore(benchmark::State& state) {
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// Arguments: {rows (100 or 300), entries after the pivots, coprocessor flag,
+// the timed pivot (1 the first, 2 the second)}.
+// Every iteration makes the tableau in the store and pivots it twice, then
+// copies it into the dense array and pivots that twice; one pivot of each is
+// timed:
+//   1  the first pivot, right after the tableau was made (the store filled
+//      entry by entry, the dense array copied whole);
+//   2  the second, a pivot in the middle of a run as the optimizer makes them
+//      one after another: the first pivot (its fill-in included) has just
+//      worked on the same tableau, so that each side meets the caches and
+//      the branch history its own previous pivot left.
+// The two timed pivots of a pair run within microseconds of each other, so
+// that a host busy with other work slows both. The iteration's time is the
+// store's pivot; the counters give the medians of both and their ratio
+// (store / dense).
+void BM_Pivot(benchmark::State& state) {
     const Tableau& t = tableau_case(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     const int flag = static_cast<int>(state.range(2));
-    const int m = t.rows - 1;  // the cost row
-    const int last = t.cols - 1;
+    const bool timing_first = state.range(3) == 1;
+    std::vector<double> store_times, dense_times;
+    std::vector<double> a;
     int before = 0, after = 0;
+    using Clock = std::chrono::steady_clock;
     for (auto _ : state) {
         if (!open_store(state, t.rows, t.cols, flag)) return;
         for (int r = 0; r < t.rows; ++r)
             for (int c = 0; c < t.cols; ++c)
                 if (t.at(r, c) != 0) put(r, c, t.at(r, c));
-        before = vx::matrix_entry_count();
-
-        const auto start = std::chrono::steady_clock::now();
-        const int r = ratio_test(t.rows, get);
-        const double p = get(r, PIVOT_COLUMN);
-        vx::matrix_divide_range(w(r), 0, w(last), p);
-        for (int i = 0; i <= m; ++i) {
-            if (i == r) continue;
-            const double e = get(i, PIVOT_COLUMN);
-            if (std::fabs(e) > PIVOT_ZERO) vx::matrix_update_row(w(i), w(r), w(i == m ? 1 : 0), w(last), e);
-        }
-        double best = 0;
-        int entering = 0;
-        for (int j = 1; j <= last; ++j) {
-            const double d = get(m, j);
-            if (d < best) {
-                best = d;
-                entering = j;
-            }
-        }
+        const int entries_made = vx::matrix_entry_count();
+        const Clock::time_point start_1 = Clock::now();
+        const int column = store_pivot(t.rows, t.cols, PIVOT_COLUMN);
+        const double time_1 = seconds_since(start_1);
+        const int entries_between = vx::matrix_entry_count();
+        const Clock::time_point start_2 = Clock::now();
+        const int entering = store_pivot(t.rows, t.cols, column);
+        const double time_2 = seconds_since(start_2);
         benchmark::DoNotOptimize(entering);
-        state.SetIterationTime(seconds_since(start));
-
-        after = vx::matrix_entry_count();
+        before = timing_first ? entries_made : entries_between;
+        after = timing_first ? entries_between : vx::matrix_entry_count();
+        state.SetIterationTime(timing_first ? time_1 : time_2);
+        store_times.push_back(timing_first ? time_1 : time_2);
         if (overflowed) state.SkipWithError("the store overflowed");
         vx::matrix_close();
+
+        a = t.a;
+        const Clock::time_point dense_start_1 = Clock::now();
+        const int dense_column = dense_pivot(a, t.rows, t.cols, PIVOT_COLUMN);
+        benchmark::ClobberMemory();
+        const double dense_time_1 = seconds_since(dense_start_1);
+        const Clock::time_point dense_start_2 = Clock::now();
+        const int dense_entering = dense_pivot(a, t.rows, t.cols, dense_column);
+        benchmark::DoNotOptimize(dense_entering);
+        benchmark::ClobberMemory();
+        const double dense_time_2 = seconds_since(dense_start_2);
+        dense_times.push_back(timing_first ? dense_time_1 : dense_time_2);
+        if (dense_column != column || dense_entering != entering)
+            state.SkipWithError("the store and the dense array chose other columns");
     }
+    const double store_us = median(store_times) * 1e6;
+    const double dense_us = median(dense_times) * 1e6;
+    state.counters["store_us"] = store_us;
+    state.counters["dense_us"] = dense_us;
+    state.counters["ratio"] = dense_us > 0 ? store_us / dense_us : 0;
     state.counters["entries_before"] = before;
     state.counters["entries_after"] = after;
     state.SetLabel(encoding_label(flag));
 }
 
-void BM_PivotDense(benchmark::State& state) {
+// Arguments: {rows, entries after the pivots, the timed pivot}. The dense
+// array alone, iteration after iteration on a fresh copy of the same tableau
+// with nothing between its pivots: its best case, for reference. The store's
+// ratio is taken against the dense array of its own pair (BM_Pivot), since
+// the two sides then meet the same host and the same caches.
+void BM_PivotDenseAlone(benchmark::State& state) {
     const Tableau& t = tableau_case(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    const int m = t.rows - 1;
-    const int cols = t.cols;
+    const bool timing_first = state.range(2) == 1;
     std::vector<double> a;
+    std::vector<double> times;
+    using Clock = std::chrono::steady_clock;
     for (auto _ : state) {
         a = t.a;
-        const auto start = std::chrono::steady_clock::now();
-        auto element = [&](int i, int c) { return a[static_cast<size_t>(i) * cols + c]; };
-        const int r = ratio_test(t.rows, element);
-        double* pr = &a[static_cast<size_t>(r) * cols];
-        const double p = pr[PIVOT_COLUMN];
-        for (int c = 0; c < cols; ++c) pr[c] /= p;
-        for (int i = 0; i <= m; ++i) {
-            if (i == r) continue;
-            double* row = &a[static_cast<size_t>(i) * cols];
-            const double e = row[PIVOT_COLUMN];
-            if (std::fabs(e) <= PIVOT_ZERO) continue;
-            for (int c = i == m ? 1 : 0; c < cols; ++c) row[c] -= e * pr[c];
-        }
-        double best = 0;
-        int entering = 0;
-        for (int j = 1; j < cols; ++j) {
-            const double d = element(m, j);
-            if (d < best) {
-                best = d;
-                entering = j;
-            }
-        }
-        benchmark::DoNotOptimize(entering);
+        Clock::time_point start = Clock::now();
+        const int column = dense_pivot(a, t.rows, t.cols, PIVOT_COLUMN);
         benchmark::ClobberMemory();
-        state.SetIterationTime(seconds_since(start));
+        if (!timing_first) {
+            start = Clock::now();
+            benchmark::DoNotOptimize(dense_pivot(a, t.rows, t.cols, column));
+            benchmark::ClobberMemory();
+        }
+        const double time = seconds_since(start);
+        state.SetIterationTime(time);
+        times.push_back(time);
     }
-    state.counters["entries_before"] = count_entries(t);
-    state.counters["entries_after"] = entries_after_pivot(t);
+    state.counters["dense_us"] = median(times) * 1e6;
 }
 
-void pivot_store_cases(benchmark::internal::Benchmark* b) {
+void pivot_cases(benchmark::internal::Benchmark* b) {
     for (int rows : {100, 300})
         for (int target : {5000, 15000, rows == 100 ? 30000 : 32000})
-            for (int flag : {1, 0}) b->Args({rows, target, flag});
+            for (int flag : {1, 0})
+                for (int timed : {1, 2}) b->Args({rows, target, flag, timed});
 }
 
 void pivot_dense_cases(benchmark::internal::Benchmark* b) {
     for (int rows : {100, 300})
-        for (int target : {5000, 15000, rows == 100 ? 30000 : 32000}) b->Args({rows, target});
+        for (int target : {5000, 15000, rows == 100 ? 30000 : 32000})
+            for (int timed : {1, 2}) b->Args({rows, target, timed});
 }
 
 // ---------------------------------------------------------------- the fill
@@ -419,8 +519,12 @@ void row_cases(benchmark::internal::Benchmark* b) {
 
 // Each timed pivot, fill, open or close needs an untimed store made before it:
 // fixed iteration counts keep the run short.
-BENCHMARK(BM_PivotStore)->Apply(pivot_store_cases)->UseManualTime()->Iterations(400)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PivotDense)->Apply(pivot_dense_cases)->UseManualTime()->Iterations(4000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Pivot)->Apply(pivot_cases)->UseManualTime()->Iterations(400)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PivotDenseAlone)
+    ->Apply(pivot_dense_cases)
+    ->UseManualTime()
+    ->Iterations(4000)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Fill)->Apply(fill_cases)->UseManualTime()->Iterations(60)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenClose)
     ->Args({0, 1})
