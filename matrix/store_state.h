@@ -89,7 +89,9 @@ struct Store {
 
     std::vector<uint16_t> directory;  // R x blocks_per_row: block number, or 0 (note 2)
     std::vector<uint64_t> flags;      // per block from block 0: bit i set = lane i holds an entry
-    struct Block {
+    // A block starts on a 64-byte cache line, so that no group of four lanes
+    // that the row passes load and store at once is split across two lines.
+    struct alignas(64) Block {
         uint64_t lanes[BLOCK_COLUMNS];  // value bits, 0 in lanes without an entry
     };
     std::vector<Block> blocks;  // from block 0
