@@ -265,6 +265,46 @@ double median(std::vector<double> v) {
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
+// The two pivots of one side: their times, the entries before the first and
+// after each, and the columns the pricings chose.
+struct TwoPivots {
+    double time[2] = {0, 0};
+    int entries[3] = {0, 0, 0};
+    int column = 0;    // the second pivot's column (the first pivot's pricing)
+    int entering = 0;  // the second pivot's pricing
+};
+
+// The two pivots on `pivot(column)`, which gives the pivot's pricing; `entries()`
+// counts the side's entries.
+template <typename Pivot, typename Entries>
+TwoPivots time_two_pivots(Pivot pivot, Entries entries) {
+    using Clock = std::chrono::steady_clock;
+    TwoPivots p;
+    p.entries[0] = entries();
+    Clock::time_point start = Clock::now();
+    p.column = pivot(PIVOT_COLUMN);
+    p.time[0] = seconds_since(start);
+    p.entries[1] = entries();
+    start = Clock::now();
+    p.entering = pivot(p.column);
+    p.time[1] = seconds_since(start);
+    p.entries[2] = entries();
+    return p;
+}
+
+// The dense array's two pivots on a fresh copy of the tableau in `a`.
+TwoPivots dense_pivots(const Tableau& t, std::vector<double>& a) {
+    a = t.a;
+    return time_two_pivots(
+        [&](int column) {
+            const int entering = dense_pivot(a, t.rows, t.cols, column);
+            benchmark::DoNotOptimize(entering);
+            benchmark::ClobberMemory();
+            return entering;
+        },
+        [] { return 0; });
+}
+
 // Arguments: {rows (100 or 300), entries after the pivots, coprocessor flag,
 // the timed pivot (1 the first, 2 the second)}.
 // Every iteration makes the tableau in the store and pivots it twice, then
@@ -283,44 +323,32 @@ double median(std::vector<double> v) {
 void BM_Pivot(benchmark::State& state) {
     const Tableau& t = tableau_case(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     const int flag = static_cast<int>(state.range(2));
-    const bool timing_first = state.range(3) == 1;
+    const int timed = static_cast<int>(state.range(3)) - 1;  // 0 the first pivot, 1 the second
     std::vector<double> store_times, dense_times;
     std::vector<double> a;
     int before = 0, after = 0;
-    using Clock = std::chrono::steady_clock;
     for (auto _ : state) {
         if (!open_store(state, t.rows, t.cols, flag)) return;
         for (int r = 0; r < t.rows; ++r)
             for (int c = 0; c < t.cols; ++c)
                 if (t.at(r, c) != 0) put(r, c, t.at(r, c));
-        const int entries_made = vx::matrix_entry_count();
-        const Clock::time_point start_1 = Clock::now();
-        const int column = store_pivot(t.rows, t.cols, PIVOT_COLUMN);
-        const double time_1 = seconds_since(start_1);
-        const int entries_between = vx::matrix_entry_count();
-        const Clock::time_point start_2 = Clock::now();
-        const int entering = store_pivot(t.rows, t.cols, column);
-        const double time_2 = seconds_since(start_2);
-        benchmark::DoNotOptimize(entering);
-        before = timing_first ? entries_made : entries_between;
-        after = timing_first ? entries_between : vx::matrix_entry_count();
-        state.SetIterationTime(timing_first ? time_1 : time_2);
-        store_times.push_back(timing_first ? time_1 : time_2);
+        const TwoPivots store = time_two_pivots(
+            [&](int column) {
+                const int entering = store_pivot(t.rows, t.cols, column);
+                benchmark::DoNotOptimize(entering);
+                return entering;
+            },
+            vx::matrix_entry_count);
+        before = store.entries[timed];
+        after = store.entries[timed + 1];
+        state.SetIterationTime(store.time[timed]);
+        store_times.push_back(store.time[timed]);
         if (overflowed) state.SkipWithError("the store overflowed");
         vx::matrix_close();
 
-        a = t.a;
-        const Clock::time_point dense_start_1 = Clock::now();
-        const int dense_column = dense_pivot(a, t.rows, t.cols, PIVOT_COLUMN);
-        benchmark::ClobberMemory();
-        const double dense_time_1 = seconds_since(dense_start_1);
-        const Clock::time_point dense_start_2 = Clock::now();
-        const int dense_entering = dense_pivot(a, t.rows, t.cols, dense_column);
-        benchmark::DoNotOptimize(dense_entering);
-        benchmark::ClobberMemory();
-        const double dense_time_2 = seconds_since(dense_start_2);
-        dense_times.push_back(timing_first ? dense_time_1 : dense_time_2);
-        if (dense_column != column || dense_entering != entering)
+        const TwoPivots dense = dense_pivots(t, a);
+        dense_times.push_back(dense.time[timed]);
+        if (dense.column != store.column || dense.entering != store.entering)
             state.SkipWithError("the store and the dense array chose other columns");
     }
     const double store_us = median(store_times) * 1e6;
@@ -340,21 +368,11 @@ void BM_Pivot(benchmark::State& state) {
 // the two sides then meet the same host and the same caches.
 void BM_PivotDenseAlone(benchmark::State& state) {
     const Tableau& t = tableau_case(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    const bool timing_first = state.range(2) == 1;
+    const int timed = static_cast<int>(state.range(2)) - 1;
     std::vector<double> a;
     std::vector<double> times;
-    using Clock = std::chrono::steady_clock;
     for (auto _ : state) {
-        a = t.a;
-        Clock::time_point start = Clock::now();
-        const int column = dense_pivot(a, t.rows, t.cols, PIVOT_COLUMN);
-        benchmark::ClobberMemory();
-        if (!timing_first) {
-            start = Clock::now();
-            benchmark::DoNotOptimize(dense_pivot(a, t.rows, t.cols, column));
-            benchmark::ClobberMemory();
-        }
-        const double time = seconds_since(start);
+        const double time = dense_pivots(t, a).time[timed];
         state.SetIterationTime(time);
         times.push_back(time);
     }
