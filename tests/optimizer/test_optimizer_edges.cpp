@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,10 +21,6 @@ bool near_single(double got, double want) { return std::fabs(got - want) <= 2e-6
 
 class OptimizerEdges : public OptimizerFixture {};
 
-// max 2x + 3y, x <= 3, y <= 2, x - y <= 0 (a row without right-hand side: a
-// slack only, no phase 1): y flips to its bound, x enters, optimal at 10.
-LpModel flip_model() { return bound_flip_model(); }
-
 TEST_F(OptimizerEdges, IterationCountsOfTheOptimalStartAndTheBoundFlip) {
     // No phase 1 and no negative reduced cost: optimal without a pivot at 2.
     const LpModel start = make_model({{"X"}, {"Y"}}, {{"PROFIT", 1, {-1, 0}}, {"R1", 3, {1, -1}, 0}});
@@ -35,7 +30,7 @@ TEST_F(OptimizerEdges, IterationCountsOfTheOptimalStartAndTheBoundFlip) {
     EXPECT_EQ(res.outcome, OUTCOME_OPTIMAL);
 
     // The bound flip of y counts one iteration; the pivot of x another.
-    res = solve_primal(flip_model());
+    res = solve_primal(bound_flip_model());
     ASSERT_FALSE(res.aborted) << res.abort_message;
     EXPECT_EQ(res.iteration_count, 4);
     EXPECT_EQ(res.column_status, (std::vector<int16_t>{STATUS_BASIC, STATUS_AT_UPPER}));
