@@ -88,6 +88,14 @@ fi
 echo
 echo "one run of each model: the programs of the chain (ms from the start of vx), the optimizer's iterations"
 printf "%-10s %8s %8s %8s %8s %8s %6s %10s %8s\n" model "vx+imp" VX-GEN VX-OPT VX-PS4 "vx end" iter "ms/iter" "store"
+# The store's routines, for the perf share below: those named matrix_..., and
+# those that take the store (its name is in their parameters, which perf
+# leaves out). The same for every model: listed once.
+if (( have_perf )); then
+    nm -C build/bin/VX-OPT 2>/dev/null | grep -E 'vx::matrix_|matrix_store::' |
+        sed -E 's/^[0-9a-f]+ [A-Za-z] //; s/\(anonymous namespace\)/ANON/g; s/\(.*//; s/ANON/(anonymous namespace)/g' |
+        sort -u > "$work/store_routines"
+fi
 for m in data/netlib/*.mps; do
     name=$(basename "$m" .mps)
     iterations=$( ("$vx" solve "$m" "${method[@]}" --json || true) | python3 -c "import json,sys; print(json.load(sys.stdin).get('iterations', 0))")
@@ -122,11 +130,6 @@ EOF
     share="-"
     if (( have_perf )); then
         perf record -q -F 20000 -o "$work/perf.data" -- "$vx" solve "$m" "${method[@]}" >/dev/null 2>&1 || true
-        # The store's routines: those named matrix_..., and those that take
-        # the store (its name is in their parameters, which perf leaves out).
-        nm -C build/bin/VX-OPT 2>/dev/null | grep -E 'vx::matrix_|matrix_store::' |
-            sed -E 's/^[0-9a-f]+ [A-Za-z] //; s/\(anonymous namespace\)/ANON/g; s/\(.*//; s/ANON/(anonymous namespace)/g' |
-            sort -u > "$work/store_routines"
         share=$(perf report -q -i "$work/perf.data" --comm VX-OPT --no-children --sort sym --stdio 2>/dev/null |
                 python3 -c "
 import sys
