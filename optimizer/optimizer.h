@@ -36,7 +36,7 @@
 
 #include "common/numforms.h"
 #include "common/runstate.h"
-#include "matrix/store_lookups.h"
+#include "matrix/matrix.h"
 #include "platform/files.h"
 
 namespace vx {
