@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
-#include <memory>
 
 #include "common/numforms.h"
 #include "platform/dos_path.h"

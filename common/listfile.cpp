@@ -1,6 +1,5 @@
 #include "common/listfile.h"
 
-#include <cctype>
 #include <charconv>
 #include <system_error>
 #include <cmath>
