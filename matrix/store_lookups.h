@@ -20,10 +20,7 @@ inline void matrix_get(const int16_t& row, const int16_t& col, double& value) {
     const auto r = static_cast<unsigned>(row);
     const auto c = static_cast<unsigned>(col);
     if (!row_in_range(s, r) || !column_in_range(s, c)) return;
-    // stored_cell's steps, without the test of its pointer
-    const uint16_t id = directory_word(s, r, c >> matrix_store::BLOCK_SHIFT);
-    const unsigned lane = c & (matrix_store::BLOCK_COLUMNS - 1);
-    if (((s.flags[id] >> lane) & 1) != 0) value = give_out(s, s.blocks[id].lanes[lane]);
+    if (const uint64_t* cell = stored_cell(s, r, c)) value = give_out(s, *cell);
 }
 
 inline void matrix_next(const int16_t& row, int16_t& col, double& value) {
