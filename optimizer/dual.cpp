@@ -115,9 +115,21 @@ int16_t choose_dual_entering(const std::vector<std::pair<int16_t, double>>& row)
         candidates.push_back({c, -v, d / -v});
         bound = std::min(bound, (d + METHOD_TOLERANCE) / -v);
     }
+    // under the smallest-index rule: the lowest column among the ratios the
+    // tolerance lets tie whose entry is not tiny against the largest of them
+    double floor = 0;
+    if (opt.smallest_index_rule) {
+        for (const Candidate& k : candidates)
+            if (k.ratio <= bound) floor = std::max(floor, k.magnitude);
+        floor *= SMALLEST_INDEX_PIVOT_FLOOR;
+    }
     int16_t best = 0;
     double largest = 0;
     for (const Candidate& k : candidates) {
+        if (opt.smallest_index_rule) {
+            if (k.ratio <= bound && k.magnitude >= floor && best == 0) best = k.column;
+            continue;
+        }
         if (k.ratio <= bound && k.magnitude > largest) {
             largest = k.magnitude;
             best = k.column;
@@ -143,28 +155,52 @@ bool enter_free_column(const std::vector<std::pair<int16_t, double>>& row) {
     return false;
 }
 
-// The dual iterations from a dual feasible tableau. True when the end is
-// optimal, false when a leaving row proved the problem infeasible.
-bool dual_iterations() {
-    opt.bound_flip = false;
-    read_right_hand_sides();
-    repair_upper_bounds();
-    for (;;) {
-        begin_iteration();
-
-        // the leaving row: the most negative right-hand side of a basic
-        // column with a lower bound; ties keep the earlier row
-        double best = -METHOD_TOLERANCE;
-        int16_t r = 0;
-        for (int i = 1; i <= opt.m; ++i) {
-            if (row_type(i) < ROW_LE) continue;
-            const double b = opt.rhs[static_cast<size_t>(i)];
-            if (b < best && lo(basis(i)) != MINUS_INFINITY) {
-                best = b;
-                r = static_cast<int16_t>(i);
-            }
+// The leaving row: the most negative right-hand side of a basic column with
+// a lower bound, ties keeping the earlier row (under the smallest-index rule:
+// the negative row whose basic column has the lowest index); rows whose
+// shortfall was accepted within the tolerance are passed over. 0: none.
+int16_t choose_leaving_row() {
+    double best = -METHOD_TOLERANCE;
+    int16_t r = 0;
+    for (int i = 1; i <= opt.m; ++i) {
+        if (row_type(i) < ROW_LE || opt.accepted_row[static_cast<size_t>(i)]) continue;
+        const double b = opt.rhs[static_cast<size_t>(i)];
+        if (!(b < -METHOD_TOLERANCE) || lo(basis(i)) == MINUS_INFINITY) continue;
+        if (opt.smallest_index_rule) {
+            if (r == 0 || basis(i) < basis(r)) r = static_cast<int16_t>(i);
+        } else if (b < best) {
+            best = b;
+            r = static_cast<int16_t>(i);
         }
-        if (r == 0) return true;
+    }
+    return r;
+}
+
+// The leaving row's entries in columns 1..N beyond the method's tolerance.
+std::vector<std::pair<int16_t, double>> leaving_row_entries(int16_t r) {
+    std::vector<std::pair<int16_t, double>> row;
+    int16_t j = -1;
+    double a = 0;
+    for (;;) {
+        matrix_next(r, j, a);
+        if (j < 0) break;
+        if (j >= 1 && j <= opt.column_count && std::fabs(a) > METHOD_TOLERANCE) row.emplace_back(j, a);
+    }
+    return row;
+}
+
+// The leaving row and the entering column of one dual iteration: false when
+// the iterations have ended (`optimal` tells how). A row that no column can
+// enter proves that no plan meets it, unless its shortfall is the rounding
+// of the planner's singles: then it is accepted as held until the next
+// pivot, and the next row is taken.
+bool choose_dual_pivot(bool& optimal) {
+    for (;;) {
+        const int16_t r = choose_leaving_row();
+        if (r == 0) {
+            optimal = true;
+            return false;
+        }
         opt.pivot_row = r;
         opt.leaving = basis(r);
 
@@ -175,21 +211,36 @@ bool dual_iterations() {
         // accuracy): the first pass finds the smallest ratio that the
         // tolerance allows, the second takes, among the ratios up to it, the
         // entry of the largest magnitude; ties keep the lowest column
-        std::vector<std::pair<int16_t, double>> row;
-        int16_t j = -1;
-        double a = 0;
-        for (;;) {
-            matrix_next(r, j, a);
-            if (j < 0) break;
-            if (j >= 1 && j <= opt.column_count && std::fabs(a) > METHOD_TOLERANCE) row.emplace_back(j, a);
-        }
+        const std::vector<std::pair<int16_t, double>> row = leaving_row_entries(r);
         opt.entering = choose_dual_entering(row);
         if (opt.entering != 0) {
             read_entering_column(opt.entering);
-        } else if (!enter_free_column(row)) {
+            return true;
+        }
+        if (enter_free_column(row)) return true;
+        if (!shortfall_within_tolerance(r, -opt.rhs[static_cast<size_t>(r)])) {
+            optimal = false;
             return false;
         }
-        pivot(r, opt.entering, opt.leaving);
+        opt.accepted_row[static_cast<size_t>(r)] = 1;
+    }
+}
+
+// The dual iterations from a dual feasible tableau. True when the end is
+// optimal, false when a leaving row proved the problem infeasible.
+bool dual_iterations() {
+    opt.bound_flip = false;
+    opt.accepted_row.assign(static_cast<size_t>(opt.m) + 1, 0);
+    read_right_hand_sides();
+    repair_upper_bounds();
+    for (;;) {
+        begin_iteration();
+        bool optimal = false;
+        if (!choose_dual_pivot(optimal)) return optimal;
+        const double before = opt.objective_sum;
+        pivot(opt.pivot_row, opt.entering, opt.leaving);
+        std::fill(opt.accepted_row.begin(), opt.accepted_row.end(), 0);
+        note_step(before);
         read_right_hand_sides();
         repair_upper_bounds();
     }

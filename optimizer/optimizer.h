@@ -51,6 +51,22 @@ inline constexpr double SMALL_DOUBLE = 1.0E-08;     // SMALL held as a double
 // a column entry of this magnitude or less limits no step, and a basic column
 // is repaired only beyond its range by more than this.
 inline constexpr double METHOD_TOLERANCE = 1.0E-9;
+// The planner's data are singles, good to about seven digits: a row holds
+// when it misses its limits by no more than FEASIBILITY_TOLERANCE times the
+// larger of 1, its limits and the sum of |a_ij x_j| over its entries, a
+// bound when the value misses it by no more than that times the larger of 1
+// and the bound. A model whose rows cannot hold so is infeasible.
+inline constexpr double FEASIBILITY_TOLERANCE = 1.0E-06;
+// The guard against cycling: after DEGENERATE_RUN_LIMIT steps in a row that
+// leave the objective where it was (within OBJECTIVE_MOVE of its magnitude),
+// both methods choose by the smallest-index rule until the objective moves
+// again. A cycle of degenerate pivots then cannot go on for ever, and a run
+// without such a stretch makes exactly the choices it always made.
+inline constexpr int DEGENERATE_RUN_LIMIT = 50;
+inline constexpr double OBJECTIVE_MOVE = 1.0E-12;
+// Under the smallest-index rule a pivot is taken only on an entry of at
+// least this fraction of the largest entry the step would allow.
+inline constexpr double SMALLEST_INDEX_PIVOT_FLOOR = 1.0E-02;
 inline constexpr int16_t COST_ROW_FIRST_COLUMN = 1;  // the cost row is updated from column 1, all others from 0
 inline constexpr int16_t ITERATION_LIMIT = 32767;    // iteration_count stops here instead of wrapping
 inline constexpr size_t NAME_FIELD = 13;             // a name as the screens and the lists show it
@@ -93,6 +109,8 @@ struct OptimizerState {
     float shown_objective = 0;       // objective_sign x objective_sum, as the frame line shows it
     int16_t refresh_count = 0;       // iterations since the screen figures were last refreshed
     bool dual_to_primal = false;     // the dual method found no dual feasible start and went on primal
+    int degenerate_run = 0;          // steps in a row that left objective_sum where it was
+    bool smallest_index_rule = false;  // in force from DEGENERATE_RUN_LIMIT such steps until the objective moves
 
     // Iteration scratch (kept for the trace).
     int16_t entering = 0;    // s: the entering column (0: none)
@@ -119,6 +137,23 @@ struct OptimizerState {
     std::vector<uint8_t> widened;      // 1 = widened
     std::vector<float> stated_upper;   // the stated upper bound of a widened column
     std::vector<uint8_t> range_row;    // 1 = row i was a range row (its type is 4 now, its slack bounded)
+
+    // The planner's data as the generator left them, taken before the bounds
+    // are transformed: what the plan found is judged against them.
+    struct PlannerRow {
+        int16_t row = 0;     // the row of the tableau (type 3 or more)
+        double lower = 0;    // its limits; -PLUS_INFINITY / PLUS_INFINITY: none
+        double upper = 0;
+        std::vector<std::pair<int16_t, double>> entries;  // a_ij, structural columns only
+    };
+    std::vector<PlannerRow> planner_rows;
+    std::vector<std::pair<int16_t, double>> objective_entries;  // the objective row's entries c_j
+    double objective_rhs = 0;        // its right-hand side: the objective is sum c_j x_j - objective_rhs
+    std::vector<float> stated_lo;    // columns 1..n: the bounds before implied bounds were derived
+    std::vector<float> stated_up;
+    std::vector<uint8_t> derived_bound;  // 1 = column j got a bound from an equation that the planner did not state
+    std::vector<int16_t> owner_row;      // auxiliary columns n+1..N: the row each belongs to
+    std::vector<uint8_t> accepted_row;   // dual: rows whose shortfall lies within the tolerance, until the next pivot
 
     // Files.
     TextWriter solution;             // VX.DTA, opened for appending
@@ -199,6 +234,33 @@ void load_phase_2();
 void run_primal();               // the primal phases from the current basis
 void run_dual();                 // the dual method after the bound transformation
 void write_back();               // the solution records and the shared tables
+void leave_derived_bounds();     // after an optimal end: no column stays on a bound the planner did not state
+
+// The plan judged against the planner's data (check.cpp).
+void take_planner_data();        // at the start of solving, before the bounds are transformed
+void record_stated_bounds();     // before implied bounds are derived
+void mark_derived_bounds();      // after they are
+// The value of structural column j as the plan reports it, in double
+// precision: measured back from its bound, its sign restored, a widened fixed
+// column inside its stated bounds.
+double plan_value(int j);
+std::vector<double> plan_values();   // [j], j = 1..n
+// The objective's value at the reported plan: sum c_j x_j - objective_rhs.
+double plan_objective(const std::vector<double>& x);
+// A row or bound of the planner's data that the plan misses beyond the tolerance.
+struct Shortfall {
+    bool is_row = true;   // a row (index = tableau row) or a column's bound (index = column)
+    int16_t index = 0;
+    double amount = 0;    // how far the limit is missed, in the row's or column's own units
+};
+std::vector<Shortfall> plan_shortfalls(const std::vector<double>& x);
+// True when the basic column of tableau row r misses its bound by `amount` or
+// less relative to what it stands for (its row's magnitude for a slack or an
+// artificial, its own for a structural column).
+bool shortfall_within_tolerance(int16_t r, double amount);
+// After an optimal end: a plan that misses a row or a bound beyond the
+// tolerance is no optimal plan, and the run ends in the abort that says so.
+void check_plan();
 
 // Row operations of the store, or the same arithmetic element by element
 // when fast_row_ops is 0 (row_ops.cpp).
@@ -235,6 +297,12 @@ float column_value(int j, BasicValue basic_value) {
 // Row i's dual value: objective_sign x sign(aux_column) x the cost-row entry,
 // negated when the auxiliary column is complemented.
 float dual_value(int i);
+// The guard against cycling, both methods: a step (pivot or bound flip) that
+// leaves objective_sum where it was counts towards DEGENERATE_RUN_LIMIT, from
+// which the smallest-index rule chooses; a step that moves it ends the count
+// and the rule. `objective_before` is objective_sum before the step.
+void note_step(double objective_before);
+void note_objective_moved();
 // The iteration count, one up, never past 32767.
 void count_iteration();
 // The start of every simplex iteration, primal and dual alike: the check

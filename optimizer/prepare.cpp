@@ -298,7 +298,9 @@ void prepare_tableau() {
     run.iteration_count = 0;
     show_setup_status();
     normalise_bounds();
+    record_stated_bounds();
     derive_implied_bounds();
+    mark_derived_bounds();
     add_auxiliary_columns();
     refresh_figures();
 }

@@ -70,6 +70,7 @@ void price() {
             best = t;
             opt.entering = j;
             opt.reversed = d > 0;
+            if (opt.smallest_index_rule) return;  // the first candidate, not the best
         }
     }
 }
@@ -142,10 +143,25 @@ double ratio_test() {
 
     double allowed = static_cast<double>(PLUS_INFINITY);
     for (const Limit& l : limits) allowed = std::min(allowed, l.tolerant);
+    // Under the smallest-index rule: among the rows the step allows whose
+    // entry is not tiny against the largest of them (a pivot on a tiny entry
+    // ruins the tableau, and a long degenerate stretch would make many), the
+    // one whose basic column has the lowest index.
+    double floor = 0;
+    if (opt.smallest_index_rule) {
+        for (const Limit& l : limits)
+            if (l.ratio <= allowed) floor = std::max(floor, std::fabs(l.entry));
+        floor *= SMALLEST_INDEX_PIVOT_FLOOR;
+    }
     double largest = 0;
     double step = smallest;
     for (const Limit& l : limits) {
-        if (l.ratio > allowed || !(std::fabs(l.entry) > largest)) continue;
+        if (l.ratio > allowed) continue;
+        if (opt.smallest_index_rule) {
+            if (std::fabs(l.entry) < floor || (opt.pivot_row != 0 && basis(l.row) >= opt.leaving)) continue;
+        } else if (!(std::fabs(l.entry) > largest)) {
+            continue;
+        }
         largest = std::fabs(l.entry);
         step = l.ratio;
         opt.pivot_row = l.row;
@@ -161,6 +177,16 @@ double ratio_test() {
     optimizer_abort(std::string(ABORT_UNBOUNDED) + screen_name(column_name(s)) + std::string(ABORT_UNBOUNDED_END));
 }
 
+// A feasible phase 1 ends: the artificial columns bounded by 0 and driven
+// out where they can be, the objective loaded.
+void start_phase_2() {
+    opt.pricing_limit = static_cast<int16_t>(opt.column_count - opt.artificial_count);
+    note_objective_moved();
+    bound_artificials();
+    eliminate_artificials();
+    load_phase_2();
+}
+
 // End of a phase (no entering column). True when phase 2 has been loaded
 // and the iterations go on; false when solving has ended.
 bool end_of_phase() {
@@ -170,18 +196,32 @@ bool end_of_phase() {
         if (tracing()) write_trace_block();
         return false;
     }
-    if (opt.objective_sum < -static_cast<double>(run.epsilon)) {
+    // An artificial sum left by the rounding of the planner's singles is no
+    // infeasibility: the plan is judged row by row against its own data.
+    if (opt.objective_sum < -static_cast<double>(run.epsilon) && !plan_shortfalls(plan_values()).empty()) {
         opt.outcome = OUTCOME_INFEASIBLE;
         if (tracing()) write_trace_block();
         return false;
     }
-    bound_artificials();
-    eliminate_artificials();
-    load_phase_2();
+    start_phase_2();
     return true;
 }
 
 }  // namespace
+
+void note_objective_moved() {
+    opt.degenerate_run = 0;
+    opt.smallest_index_rule = false;
+}
+
+void note_step(double objective_before) {
+    const double moved = std::fabs(opt.objective_sum - objective_before);
+    if (moved > OBJECTIVE_MOVE * std::max(1.0, std::fabs(objective_before))) {
+        note_objective_moved();
+        return;
+    }
+    if (++opt.degenerate_run >= DEGENERATE_RUN_LIMIT) opt.smallest_index_rule = true;
+}
 
 void count_iteration() {
     if (run.iteration_count < ITERATION_LIMIT) ++run.iteration_count;
@@ -321,10 +361,7 @@ void load_phase_2() {
 
 void run_primal() {
     if (opt.phase == 1 && !(std::fabs(opt.objective_sum) > static_cast<double>(run.epsilon))) {
-        // no phase 1 needed
-        bound_artificials();
-        eliminate_artificials();
-        load_phase_2();
+        start_phase_2();  // no phase 1 needed
     }
     for (;;) {
         begin_iteration();
@@ -333,20 +370,120 @@ void run_primal() {
             if (end_of_phase()) continue;
             return;
         }
+        const double before = opt.objective_sum;
         const double step = ratio_test();
         if (step == static_cast<double>(PLUS_INFINITY)) abort_unbounded(opt.entering);
         if (opt.to_upper) complement(opt.leaving);
         if (opt.bound_flip) {
             complement(opt.entering);
+            note_step(before);
             continue;
         }
         pivot(opt.pivot_row, opt.entering, opt.leaving);
+        note_step(before);
+        // A phase 1 whose artificial sum is already 0 and that only makes
+        // degenerate steps has found a feasible plan: phase 2 starts there.
+        if (opt.phase == 1 && opt.smallest_index_rule && !(opt.objective_sum < -static_cast<double>(run.epsilon)))
+            start_phase_2();
+    }
+}
+
+namespace {
+
+// A nonbasic column on a bound that an equation implied, not the planner,
+// whose reduced cost asks to move it past that bound; 0 when there is none.
+int16_t column_pressing_derived_bound() {
+    for (int j = 1; j <= opt.n; ++j) {
+        if (!opt.derived_bound[static_cast<size_t>(j)] || basic_row(j) != 0) continue;
+        const bool on_upper = bound_state(j) == 2 && opt.stated_up[static_cast<size_t>(j)] == PLUS_INFINITY;
+        const bool on_lower = bound_state(j) == 1 && opt.stated_lo[static_cast<size_t>(j)] == MINUS_INFINITY;
+        if (!on_upper && !on_lower) continue;
+        if (element(opt.cost_row, static_cast<int16_t>(j)) > METHOD_TOLERANCE) return static_cast<int16_t>(j);
+    }
+    return 0;
+}
+
+// Column j moved past its bound (its coordinate going below 0) until a basic
+// column reaches a bound of its own, then pivoted in at that row: the plan
+// moves only as far as the rows allow, and j is basic. The leaving column is
+// chosen as in the primal ratio test (the largest entry among the rows the
+// tolerance lets tie).
+void enter_past_derived_bound(int16_t j) {
+    read_entering_column(j);
+    struct Limit {
+        int16_t row;
+        double entry;
+        double ratio;
+        double tolerant;
+    };
+    std::vector<Limit> limits;
+    for (int i = 1; i <= opt.m; ++i) {
+        if (row_type(i) < ROW_LE) continue;
+        const double a = opt.entering_column[static_cast<size_t>(i)];
+        if (std::fabs(a) <= METHOD_TOLERANCE) continue;
+        const int16_t b = basis(i);
+        const double value = element(static_cast<int16_t>(i), 0);
+        if (a < 0) {
+            // the basic column decreases towards its lower bound
+            if (b != 0 && lo(b) == MINUS_INFINITY) continue;
+            const double room = std::max(value, 0.0);
+            limits.push_back({static_cast<int16_t>(i), a, room / -a, (room + METHOD_TOLERANCE) / -a});
+        } else {
+            // the basic column increases towards its upper bound
+            if (b == 0 || up(b) == PLUS_INFINITY) continue;
+            const double room = std::max(range_of(b) - value, 0.0);
+            limits.push_back({static_cast<int16_t>(i), a, room / a, (room + METHOD_TOLERANCE) / a});
+        }
+    }
+    if (limits.empty()) abort_unbounded(j);
+    double allowed = static_cast<double>(PLUS_INFINITY);
+    for (const Limit& l : limits) allowed = std::min(allowed, l.tolerant);
+    double largest = 0;
+    opt.entering = j;
+    opt.bound_flip = false;
+    for (const Limit& l : limits) {
+        if (l.ratio > allowed || !(std::fabs(l.entry) > largest)) continue;
+        largest = std::fabs(l.entry);
+        opt.pivot_row = l.row;
+        opt.leaving = basis(l.row);
+        opt.to_upper = l.entry > 0;
+    }
+    if (opt.to_upper) complement(opt.leaving);
+    pivot(opt.pivot_row, j, opt.leaving);
+}
+
+// The derived bound of basic column j dropped: a complemented column is
+// measured from its lower bound again (its row negated so that it stands at
+// +1), its range is gone, and a lower bound the planner did not state is
+// gone too (the column was measured from 0, so nothing moves).
+void drop_derived_bound(int16_t j) {
+    if (bound_state(j) == 2) {
+        complement(j);
+        row_divide(basic_row(j), 0, opt.column_count, -1.0);
+    }
+    if (opt.stated_up[static_cast<size_t>(j)] == PLUS_INFINITY) up(j) = PLUS_INFINITY;
+    if (opt.stated_lo[static_cast<size_t>(j)] == MINUS_INFINITY) lo(j) = MINUS_INFINITY;
+    opt.derived_bound[static_cast<size_t>(j)] = 0;
+}
+
+}  // namespace
+
+void leave_derived_bounds() {
+    while (opt.outcome == OUTCOME_OPTIMAL) {
+        const int16_t j = column_pressing_derived_bound();
+        if (j == 0) return;
+        opt.outcome = OUTCOME_NONE;
+        begin_iteration();
+        enter_past_derived_bound(j);
+        drop_derived_bound(j);
+        run_primal();
     }
 }
 
 void solve() {
     check_point();
     run.iteration_count = 0;
+    take_planner_data();
     transform_bounds();
     if (opt.method == METHOD_DUAL) {
         run_dual();
@@ -355,6 +492,8 @@ void solve() {
         if (tracing()) write_trace_block();
         run_primal();
     }
+    leave_derived_bounds();
+    check_plan();
     write_back();
 }
 

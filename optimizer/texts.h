@@ -15,6 +15,11 @@ inline constexpr std::string_view TOO_LARGE_NAMES = "\x08" "NAMES" "\x08" " over
 inline constexpr std::string_view TOO_LARGE_NUMBERS = "\x08" "NUMBERs" "\x08" " overflowed";
 inline constexpr std::string_view ABORT_UNBOUNDED = "<abort> \x08" "problem UNBOUNDED" "\x08" "! check the variable: <\x08";
 inline constexpr std::string_view ABORT_UNBOUNDED_END = "\x08>";
+// A plan that misses a row or a bound of the planner's data beyond the
+// tolerance of singles is no optimal plan.
+inline constexpr std::string_view ABORT_INACCURATE_ROW = "<abort> \x08" "SOLUTION INACCURATE" "\x08" "! check the row: <\x08";
+inline constexpr std::string_view ABORT_INACCURATE_COLUMN =
+    "<abort> \x08" "SOLUTION INACCURATE" "\x08" "! check the variable: <\x08";
 
 // The objective dialog.
 inline constexpr std::string_view DIALOG_HEADING =

@@ -68,33 +68,37 @@ TEST_F(OptimizerEdges, AFreeColumnWithReducedCostPlus3EntersReversedBeforeABound
     EXPECT_FLOAT_EQ(res.upper[0], PLUS_INFINITY);
 }
 
-// Rows R1: x = b1, R2: y = b2, R3: x = 0, R4: y = 0 (phase 1 ends with the
-// artificials of R1 and R2 at b1 and b2).
-LpModel stuck_artificials(float b1, float b2) {
-    return make_model({{"X", 0, 10}, {"Y", 0, 10}},
+// Rows R1: x = b1, R2: y = b2, R3: x = b3, R4: y = 0: phase 1 ends with an
+// artificial sum of |b1 - b3| + |b2| when the rows disagree.
+LpModel stuck_artificials(float b1, float b2, float b3) {
+    return make_model({{"X", 0, 2000}, {"Y", 0, 10}},
                       {{"PROFIT", 1, {1, 1}},
                        {"R1", 4, {1, 0}, b1},
                        {"R2", 4, {0, 1}, b2},
-                       {"R3", 4, {1, 0}, 0},
+                       {"R3", 4, {1, 0}, b3},
                        {"R4", 4, {0, 1}, 0}});
 }
 
-TEST_F(OptimizerEdges, PhaseOneSumsAboveAndBelowEpsilon) {
+TEST_F(OptimizerEdges, PhaseOneEndsFeasibleWhenEveryRowHoldsWithinItsSinglesTolerance) {
+    // A row holds when it misses its limit by at most 1E-06 times the larger
+    // of 1, its limit and the sum of |a x|; the artificial sum itself is no
+    // measure (the data are singles, good to about seven digits).
     struct Case {
         const char* meaning;
-        float b1, b2;
+        float b1, b2, b3;
         int16_t outcome;
         int16_t count;
     } cases[] = {
-        {"a sum of 2.0E-07 is infeasible, the row counted", 2.0E-07f, 0, OUTCOME_INFEASIBLE, 1},
-        {"a sum of 1.0E-07 goes on to phase 2", 1.0E-07f, 0, OUTCOME_OPTIMAL, 0},
-        // Two rows at 1.0E-07: the sum is beyond epsilon, but neither row by
-        // itself; finish run still announces the infeasible phase 1.
-        {"two rows of 1.0E-07 are infeasible although no row is beyond epsilon", 1.0E-07f, 1.0E-07f,
+        {"a row of magnitude 1 missed by 2.0E-06 is infeasible, the row counted", 2.0E-06f, 0, 0,
          OUTCOME_INFEASIBLE, 1},
+        {"a row of magnitude 1 missed by 2.0E-07 goes on to phase 2", 2.0E-07f, 0, 0, OUTCOME_OPTIMAL, 0},
+        {"two rows missed by 2.0E-07 each go on to phase 2, although the sum is beyond epsilon", 2.0E-07f,
+         2.0E-07f, 0, OUTCOME_OPTIMAL, 0},
+        {"rows of 1000 disagreeing by 4.9E-04 hold together", 1000, 0, 1000.00049f, OUTCOME_OPTIMAL, 0},
+        {"rows of 1000 disagreeing by 2.0E-03 are infeasible", 1000, 0, 1000.002f, OUTCOME_INFEASIBLE, 1},
     };
     for (const Case& c : cases) {
-        const OptimizerResult res = solve_primal(stuck_artificials(c.b1, c.b2));
+        const OptimizerResult res = solve_primal(stuck_artificials(c.b1, c.b2, c.b3));
         ASSERT_FALSE(res.aborted) << c.meaning << ": " << res.abort_message;
         EXPECT_EQ(res.outcome, c.outcome) << c.meaning;
         EXPECT_EQ(res.infeasible_row_count, c.count) << c.meaning;

@@ -1,0 +1,220 @@
+// The plan judged against the planner's data.
+//
+// The data reach the optimizer as singles, good to about seven digits, and
+// the method works in double precision on them: a row of a feasible model may
+// miss its limit by the rounding of its own data (9.293 x = 65.9803 and
+// 138.22 x >= 981.362 hold together at x = 7.1 only within 1E-07 of their
+// magnitude). So a row counts as held when its shortfall is at most
+// FEASIBILITY_TOLERANCE times the larger of 1, its limits and the sum of
+// |a_ij x_j|, and a bound when the value misses it by at most that times the
+// larger of 1 and the bound.
+//
+// The rows, the objective and the stated bounds are taken when solving
+// starts, before the bounds are transformed and the first pivot changes the
+// tableau; every judgement below recomputes the rows from the plan's values
+// in double precision, never from the transformed right-hand sides.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "common/numforms.h"
+#include "matrix/matrix.h"
+#include "optimizer/optimizer.h"
+#include "optimizer/texts.h"
+
+namespace vx {
+
+namespace {
+
+constexpr double NONE = static_cast<double>(PLUS_INFINITY);
+
+bool has_limit(double v) { return std::fabs(v) < NONE; }
+
+// The stored entries of tableau row i in the structural columns.
+std::vector<std::pair<int16_t, double>> structural_entries(int16_t i) {
+    std::vector<std::pair<int16_t, double>> entries;
+    int16_t j = -1;
+    double a = 0;
+    for (;;) {
+        matrix_next(i, j, a);
+        if (j < 0) break;
+        if (j >= 1 && j <= opt.n && a != 0) entries.emplace_back(j, a);
+    }
+    return entries;
+}
+
+// The magnitude a row's shortfall is measured against.
+double row_magnitude(const OptimizerState::PlannerRow& row, const std::vector<double>& x) {
+    double m = 1;
+    if (has_limit(row.lower)) m = std::max(m, std::fabs(row.lower));
+    if (has_limit(row.upper)) m = std::max(m, std::fabs(row.upper));
+    double sum = 0;
+    for (const auto& [j, a] : row.entries) sum += std::fabs(a * x[static_cast<size_t>(j)]);
+    return std::max(m, sum);
+}
+
+double row_activity(const OptimizerState::PlannerRow& row, const std::vector<double>& x) {
+    double sum = 0;
+    for (const auto& [j, a] : row.entries) sum += a * x[static_cast<size_t>(j)];
+    return sum;
+}
+
+double row_shortfall(const OptimizerState::PlannerRow& row, double activity) {
+    double miss = 0;
+    if (has_limit(row.lower)) miss = std::max(miss, row.lower - activity);
+    if (has_limit(row.upper)) miss = std::max(miss, activity - row.upper);
+    return miss;
+}
+
+// The planner's row of tableau row i, or nullptr.
+const OptimizerState::PlannerRow* planner_row(int i) {
+    for (const OptimizerState::PlannerRow& row : opt.planner_rows)
+        if (row.row == i) return &row;
+    return nullptr;
+}
+
+double bound_magnitude(float bound) { return std::max(1.0, std::fabs(static_cast<double>(bound))); }
+
+}  // namespace
+
+void record_stated_bounds() {
+    opt.stated_lo.assign(static_cast<size_t>(opt.n) + 1, 0);
+    opt.stated_up.assign(static_cast<size_t>(opt.n) + 1, 0);
+    for (int j = 1; j <= opt.n; ++j) {
+        opt.stated_lo[static_cast<size_t>(j)] = lo(j);
+        opt.stated_up[static_cast<size_t>(j)] = up(j);
+    }
+}
+
+void mark_derived_bounds() {
+    opt.derived_bound.assign(static_cast<size_t>(opt.n) + 1, 0);
+    for (int j = 1; j <= opt.n; ++j) {
+        const bool upper = opt.stated_up[static_cast<size_t>(j)] == PLUS_INFINITY && up(j) != PLUS_INFINITY;
+        const bool lower = opt.stated_lo[static_cast<size_t>(j)] == MINUS_INFINITY && lo(j) != MINUS_INFINITY;
+        opt.derived_bound[static_cast<size_t>(j)] = upper || lower ? 1 : 0;
+    }
+}
+
+void take_planner_data() {
+    opt.planner_rows.clear();
+    for (int i = 1; i <= opt.m; ++i) {
+        const int16_t type = row_type(i);
+        if (type < ROW_LE) continue;
+        OptimizerState::PlannerRow row;
+        row.row = static_cast<int16_t>(i);
+        const double b = static_cast<double>(row_rhs(i));
+        row.lower = -NONE;
+        row.upper = NONE;
+        if (opt.range_row[static_cast<size_t>(i)]) {
+            const double other = static_cast<double>(row_upper(i));
+            row.lower = std::min(b, other);
+            row.upper = std::max(b, other);
+        } else if (type == ROW_LE) {
+            row.upper = b;
+        } else if (type == ROW_GE) {
+            row.lower = b;
+        } else {
+            row.lower = row.upper = b;
+        }
+        row.entries = structural_entries(static_cast<int16_t>(i));
+        opt.planner_rows.push_back(std::move(row));
+    }
+    opt.objective_entries = structural_entries(run.objective_row);
+    opt.objective_rhs = static_cast<double>(row_rhs(run.objective_row));
+
+    // the row each auxiliary column belongs to
+    opt.owner_row.assign(static_cast<size_t>(opt.column_count) + 1, 0);
+    for (int i = 1; i <= opt.m; ++i) {
+        if (slack_column(i) != 0) opt.owner_row[static_cast<size_t>(slack_column(i))] = static_cast<int16_t>(i);
+        const int c = std::abs(aux_column(i));
+        if (c != 0) opt.owner_row[static_cast<size_t>(c)] = static_cast<int16_t>(i);
+    }
+}
+
+double plan_value(int j) {
+    double v = lo(j) == MINUS_INFINITY ? 0.0 : static_cast<double>(lo(j));
+    if (bound_state(j) == 2) v += static_cast<double>(up(j));
+    const int k = basic_row(j);
+    if (k != 0) {
+        const double b = element(static_cast<int16_t>(k), 0);
+        v = bound_state(j) == 1 ? v + b : v - b;
+    }
+    if (j <= opt.n && !opt.widened.empty() && opt.widened[static_cast<size_t>(j)]) {
+        v = std::clamp(v, static_cast<double>(lo(j)), static_cast<double>(opt.stated_upper[static_cast<size_t>(j)]));
+    }
+    return reflect_sign(j) * v;
+}
+
+std::vector<double> plan_values() {
+    std::vector<double> x(static_cast<size_t>(opt.n) + 1, 0.0);
+    for (int j = 1; j <= opt.n; ++j) x[static_cast<size_t>(j)] = plan_value(j);
+    return x;
+}
+
+double plan_objective(const std::vector<double>& x) {
+    double sum = 0;
+    for (const auto& [j, c] : opt.objective_entries) sum += c * x[static_cast<size_t>(j)];
+    return sum - opt.objective_rhs;
+}
+
+std::vector<Shortfall> plan_shortfalls(const std::vector<double>& x) {
+    std::vector<Shortfall> found;
+    for (const OptimizerState::PlannerRow& row : opt.planner_rows) {
+        const double miss = row_shortfall(row, row_activity(row, x));
+        if (miss > FEASIBILITY_TOLERANCE * row_magnitude(row, x)) found.push_back({true, row.row, miss});
+    }
+    for (int j = 1; j <= opt.n; ++j) {
+        const double v = x[static_cast<size_t>(j)];
+        const float l = opt.stated_lo[static_cast<size_t>(j)];
+        const float u = opt.stated_up[static_cast<size_t>(j)];
+        double miss = 0;
+        double magnitude = 1;
+        if (l != MINUS_INFINITY && static_cast<double>(l) - v > miss) {
+            miss = static_cast<double>(l) - v;
+            magnitude = bound_magnitude(l);
+        }
+        if (u != PLUS_INFINITY && v - static_cast<double>(u) > miss) {
+            miss = v - static_cast<double>(u);
+            magnitude = bound_magnitude(u);
+        }
+        if (miss > FEASIBILITY_TOLERANCE * magnitude) found.push_back({false, static_cast<int16_t>(j), miss});
+    }
+    return found;
+}
+
+bool shortfall_within_tolerance(int16_t r, double amount) {
+    const int b = basis(r);
+    if (b >= 1 && b <= opt.n) {
+        const float l = opt.stated_lo[static_cast<size_t>(b)];
+        const float u = opt.stated_up[static_cast<size_t>(b)];
+        double magnitude = 1;
+        if (l != MINUS_INFINITY) magnitude = std::max(magnitude, bound_magnitude(l));
+        if (u != PLUS_INFINITY) magnitude = std::max(magnitude, bound_magnitude(u));
+        // a column with a derived bound stands for the rows that gave it
+        if (!opt.derived_bound[static_cast<size_t>(b)]) return amount <= FEASIBILITY_TOLERANCE * magnitude;
+    }
+    // a slack or an artificial column: its shortfall is its row's
+    const int owner = b > opt.n && b <= opt.column_count ? opt.owner_row[static_cast<size_t>(b)] : 0;
+    const std::vector<double> x = plan_values();
+    if (owner != 0) {
+        const OptimizerState::PlannerRow* row = planner_row(owner);
+        if (row != nullptr) return amount <= FEASIBILITY_TOLERANCE * row_magnitude(*row, x);
+    }
+    // otherwise the whole plan must hold
+    return plan_shortfalls(x).empty();
+}
+
+void check_plan() {
+    if (opt.outcome != OUTCOME_OPTIMAL) return;
+    const std::vector<Shortfall> missed = plan_shortfalls(plan_values());
+    if (missed.empty()) return;
+    const Shortfall& first = missed.front();
+    if (first.is_row) {
+        optimizer_abort(std::string(ABORT_INACCURATE_ROW) + screen_name(row_name(first.index)) +
+                        std::string(ABORT_UNBOUNDED_END));
+    }
+    optimizer_abort(std::string(ABORT_INACCURATE_COLUMN) + screen_name(column_name(first.index)) +
+                    std::string(ABORT_UNBOUNDED_END));
+}
+
+}  // namespace vx
