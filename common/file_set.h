@@ -50,6 +50,13 @@ inline constexpr std::string_view FILE_TABLEAU_REPORT = "VX.SC4";   // home; tex
 inline constexpr std::string_view FILE_SOLUTION_REPORT = "VX.SC3";  // home; text (optimizer)
 inline constexpr std::string_view FILE_SOLUTION_LIST_NEW = "VX.SCL";  // home; VX.SC3 with the raw list, until it replaces it (VX-PS4)
 inline constexpr std::string_view FILE_MODEL_NAMES = "VX.NAM";      // home; list file: the model's own names (import)
+// home; list file: the optimizer's final basis after a normal end (below)
+//   m,n                 the run record's counts
+//   1,j,status          structural column j = 1..n: 1 at its lower bound, 2 basic, 3 at its upper bound
+//   2,i,status          constraint row i: 1 held at its limit b(i), 2 its slack or artificial basic,
+//                       3 held at its other limit (a range row's slack at its upper bound)
+//   the 1Ah end line. Read by the batch run (tools/), which answers in the model's double precision.
+inline constexpr std::string_view FILE_BASIS = "VX.BAS";
 inline constexpr std::string_view FILE_BATCH_END = "VX.END";        // home; the run record at a batch chain's end (hand-off layout)
 inline constexpr std::string_view PLAN_LIST_EXTENSION = ".ML";      // data (master plan) or home (scenario)
 inline constexpr std::string_view PLAN_MATRIX_EXTENSION = ".MT";    // data (master plan) or home (scenario)

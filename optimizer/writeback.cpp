@@ -46,6 +46,31 @@ void write_record(long kind, long index, float value, float cost) {
 // The basic value of row k as the final tableau holds it (double).
 double basic_value(int k) { return opt.rhs[static_cast<size_t>(k)]; }
 
+// VX.BAS: the final basis, by column and by constraint row.
+void write_basis_file() {
+    TextWriter out;
+    out.create(run.home_path + std::string(FILE_BASIS));
+    out.write_line(list_record_line({static_cast<long>(opt.m), static_cast<long>(opt.n)}));
+    for (int j = 1; j <= opt.n; ++j) {
+        const long status = basic_row(j) != 0 ? STATUS_BASIC : bound_state(j) == 2 ? STATUS_AT_UPPER : STATUS_AT_LOWER;
+        out.write_line(list_record_line({1L, static_cast<long>(j), status}));
+    }
+    for (int i = 1; i <= opt.m; ++i) {
+        if (row_type(i) < ROW_LE) continue;
+        const int slack = slack_column(i);
+        const int aux = std::abs(aux_column(i));
+        long status = STATUS_AT_LOWER;
+        if ((slack != 0 && basic_row(slack) != 0) || (aux != 0 && basic_row(aux) != 0)) {
+            status = STATUS_BASIC;
+        } else if (slack != 0 && bound_state(slack) == 2) {
+            status = STATUS_AT_UPPER;
+        }
+        out.write_line(list_record_line({2L, static_cast<long>(i), status}));
+    }
+    out.write_line("\x1A");
+    out.close();
+}
+
 }  // namespace
 
 float dual_value(int i) {
@@ -68,6 +93,10 @@ void write_back() {
         opt.rhs[static_cast<size_t>(i)] = element(static_cast<int16_t>(i), 0);
         run.value_table[static_cast<size_t>(i)] = narrow_to_single(opt.rhs[static_cast<size_t>(i)]);
     }
+    // The objective at the reported plan, from the planner's own data in
+    // double precision (a fixed column widened for the method stands at its
+    // stated value, so no epsilon of its cost is left in the objective).
+    run.value_table[static_cast<size_t>(run.objective_row)] = narrow_to_single(-plan_objective(plan_values()));
     run.objective_value = -run.value_table[static_cast<size_t>(run.objective_row)];
 
     // 3. column records
@@ -84,6 +113,11 @@ void write_back() {
         if (reflect_sign(j) != 1) {
             L = -static_cast<double>(up(j));
             U = -static_cast<double>(lo(j));
+        }
+        if (opt.derived_bound[static_cast<size_t>(j)]) {
+            // a bound an equation implied goes back as the planner stated it
+            L = opt.stated_lo[static_cast<size_t>(j)];
+            U = opt.stated_up[static_cast<size_t>(j)];
         }
         if (opt.widened[static_cast<size_t>(j)]) {
             // a fixed column comes back with its stated bounds, its value inside them
@@ -122,6 +156,7 @@ void write_back() {
     start_solution_records();
     opt.solution.write_line("\x1A");
     opt.solution.close();
+    write_basis_file();
 }
 
 }  // namespace vx

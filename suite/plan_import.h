@@ -181,13 +181,13 @@ bool shown_names_from_text(std::string text, ShownNames& names);
 struct SolutionRecords {
     struct Column {
         bool given = false;
-        float value = 0;
-        float reduced_cost = 0;
+        double value = 0;         // the records' singles, or the answer solved again in double precision
+        double reduced_cost = 0;
     };
     struct Row {
         bool given = false;
-        float slack = 0;
-        float dual = 0;
+        double slack = 0;
+        double dual = 0;
     };
     std::vector<Column> columns;  // [j], j = 1..n; [0] unused
     std::vector<Row> rows;        // [i], i = 1..m; [0] unused

@@ -156,7 +156,16 @@ void read_solution(const fs::path& dir, const PlanImport& plan, const RunState& 
     SolutionRecords records;
     std::string reason;
     if (!read_solution_records(read_text_file(dir / "C" / std::string(FILE_DATA)), records, reason)) return;
+    // The optimizer's final basis solved again from the model's double data:
+    // the answer of the model itself, not of its singles.
+    FinalBasis basis;
+    double objective = 0;
+    const bool refined = final_basis_from_text(read_text_file(dir / "C" / std::string(FILE_BASIS)), basis) &&
+                         plan_refine_records(plan, after, basis, records, objective);
     result.solution_known = plan_import_map_solution(plan, after, records, result.solution, reason);
+    if (!result.solution_known) return;
+    if (refined) result.solution.objective = objective;
+    result.shortfalls = model_shortfalls(plan.model, result.solution);
 }
 
 }  // namespace
@@ -257,7 +266,7 @@ void prepare_session_record(const fs::path& dir, const PlanImport& plan, const B
     run.handoff_arg = HANDOFF_ARG_BATCH;
     run.return_flag = 0;
     plan_import_to_run(plan, run);
-    for (std::string_view old : {FILE_BATCH_END, FILE_SOLUTION_REPORT, FILE_TABLEAU_REPORT, FILE_MATRIX_STORE})
+    for (std::string_view old : {FILE_BATCH_END, FILE_SOLUTION_REPORT, FILE_TABLEAU_REPORT, FILE_MATRIX_STORE, FILE_BASIS})
         delete_if_present(run.home_path + std::string(old));
     plan_import_write_data(plan, run.home_path + std::string(FILE_DATA));
     plan_import_write_names(plan, run.home_path + std::string(FILE_MODEL_NAMES));
@@ -336,6 +345,14 @@ BatchResult run_chain(const fs::path& dir, const PlanImport& plan, const BatchOp
     if (!result.solution_known) {
         result.outcome = BatchOutcome::aborted;
         result.message = "the solution records of VX.DTA cannot be read";
+    } else if (result.outcome == BatchOutcome::optimal && !result.shortfalls.empty()) {
+        // A plan that misses the model is no optimal plan, however it came about.
+        const ModelShortfall& s = result.shortfalls.front();
+        char amount[32];
+        std::snprintf(amount, sizeof amount, "%.6g", s.amount);
+        result.outcome = BatchOutcome::aborted;
+        result.message = "the plan found misses " + std::string(s.is_row ? "row " : "the bounds of column ") + s.name +
+                         " by " + amount + ", beyond the tolerance of the system's single-precision data";
     }
     return result;
 }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "suite/plan_import.h"
+#include "suite/plan_refine.h"
 
 namespace vx {
 
@@ -41,6 +42,7 @@ struct BatchResult {
     bool dual = false;
     ModelSolution solution;    // optimal and infeasible outcomes
     bool solution_known = false;
+    std::vector<ModelShortfall> shortfalls;  // what the plan misses of the model (infeasible: why none holds)
 };
 
 // Reads an MPS model file (a host path). False with "FILE:LINE: reason".

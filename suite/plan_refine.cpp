@@ -1,0 +1,258 @@
+#include "suite/plan_refine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "common/listfile.h"
+#include "platform/errors.h"
+
+namespace vx {
+
+namespace {
+
+constexpr int16_t AT_LOWER = 1, BASIC = 2, AT_UPPER = 3;
+constexpr long BASIS_COLUMN = 1, BASIS_ROW = 2;
+// A pivot below this fraction of its column's largest entry makes the basis
+// singular for the refinement: the optimizer's values are kept then.
+constexpr double SINGULAR_PIVOT = 1.0E-11;
+
+// A dense square matrix factorised as P A = L U (partial pivoting), for the
+// basis of one batch run (at most a few hundred rows).
+class DenseLu {
+public:
+    explicit DenseLu(size_t n) : n_(n), a_(n * n, 0.0), perm_(n) {}
+    double& at(size_t r, size_t c) { return a_[r * n_ + c]; }
+
+    bool factor() {
+        for (size_t i = 0; i < n_; ++i) perm_[i] = i;
+        double largest = 0;
+        for (const double v : a_) largest = std::max(largest, std::fabs(v));
+        for (size_t k = 0; k < n_; ++k) {
+            size_t p = k;
+            for (size_t r = k + 1; r < n_; ++r)
+                if (std::fabs(at(r, k)) > std::fabs(at(p, k))) p = r;
+            if (!(std::fabs(at(p, k)) > SINGULAR_PIVOT * largest)) return false;
+            if (p != k) {
+                for (size_t c = 0; c < n_; ++c) std::swap(at(p, c), at(k, c));
+                std::swap(perm_[p], perm_[k]);
+            }
+            const double pivot = at(k, k);
+            for (size_t r = k + 1; r < n_; ++r) {
+                const double f = at(r, k) / pivot;
+                if (f == 0) continue;
+                at(r, k) = f;
+                for (size_t c = k + 1; c < n_; ++c) at(r, c) -= f * at(k, c);
+            }
+        }
+        return true;
+    }
+
+    // A x = b
+    std::vector<double> solve(const std::vector<double>& b) {
+        std::vector<double> x(n_);
+        for (size_t i = 0; i < n_; ++i) x[i] = b[perm_[i]];
+        for (size_t i = 0; i < n_; ++i)
+            for (size_t c = 0; c < i; ++c) x[i] -= at(i, c) * x[c];
+        for (size_t i = n_; i-- > 0;) {
+            for (size_t c = i + 1; c < n_; ++c) x[i] -= at(i, c) * x[c];
+            x[i] /= at(i, i);
+        }
+        return x;
+    }
+
+    // A' x = b
+    std::vector<double> solve_transposed(const std::vector<double>& b) {
+        std::vector<double> w(b);
+        for (size_t i = 0; i < n_; ++i) {
+            for (size_t r = 0; r < i; ++r) w[i] -= at(r, i) * w[r];
+            w[i] /= at(i, i);
+        }
+        for (size_t i = n_; i-- > 0;)
+            for (size_t r = i + 1; r < n_; ++r) w[i] -= at(r, i) * w[r];
+        std::vector<double> x(n_);
+        for (size_t i = 0; i < n_; ++i) x[perm_[i]] = w[i];
+        return x;
+    }
+
+private:
+    size_t n_;
+    std::vector<double> a_;
+    std::vector<size_t> perm_;
+};
+
+// The activity a nonbasic row is held at.
+double held_activity(const PlanRow& row, int16_t status) {
+    if (row.sense == SENSE_RANGE) return status == AT_UPPER ? row.upper : row.lower;
+    return row.sense == SENSE_LE ? row.upper : row.lower;
+}
+
+}  // namespace
+
+bool final_basis_from_text(std::string text, FinalBasis& basis) {
+    basis = FinalBasis{};
+    FinalBasis got;
+    try {
+        ListReader in;
+        in.open_text(std::move(text));
+        const long m = in.read_integer();
+        const long n = in.read_integer();
+        if (m < 0 || n < 0) return false;
+        got.rows.assign(static_cast<size_t>(m) + 1, 0);
+        got.columns.assign(static_cast<size_t>(n) + 1, 0);
+        while (!in.at_end()) {
+            const long kind = in.read_integer();
+            const long index = in.read_integer();
+            const long status = in.read_integer();
+            std::vector<int16_t>& list = kind == BASIS_COLUMN ? got.columns : got.rows;
+            if ((kind != BASIS_COLUMN && kind != BASIS_ROW) || index < 1 || static_cast<size_t>(index) >= list.size() ||
+                status < AT_LOWER || status > AT_UPPER)
+                return false;
+            list[static_cast<size_t>(index)] = static_cast<int16_t>(status);
+        }
+    } catch (const RuntimeError&) {
+        return false;
+    }
+    basis = std::move(got);
+    return true;
+}
+
+bool plan_refine_records(const PlanImport& plan, const RunState& after, const FinalBasis& basis,
+                         SolutionRecords& records, double& objective) {
+    const size_t n = plan.columns.size();
+    const size_t m = plan.rows.size();
+    if (basis.columns.size() != static_cast<size_t>(after.col_count) + 1 ||
+        basis.rows.size() != static_cast<size_t>(after.row_count) + 1 || records.columns.size() != basis.columns.size() ||
+        records.rows.size() != basis.rows.size())
+        return false;
+
+    // The run record's columns and rows by the plan's indices.
+    std::unordered_map<std::string, size_t> column_of, row_of;
+    for (size_t k = 0; k < n; ++k) column_of.emplace(plan.columns[k].key_name, k);
+    for (size_t p = 0; p < m; ++p) row_of.emplace(plan.rows[p].name, p);
+    std::vector<size_t> system_column(n, 0), system_row(m, 0);
+    std::vector<int16_t> column_status(n, 0), row_status(m, BASIC);
+    for (size_t j = 1; j < basis.columns.size(); ++j) {
+        const auto it = column_of.find(after.name_table[j]);
+        if (it == column_of.end() || basis.columns[j] == 0) return false;
+        system_column[it->second] = j;
+        column_status[it->second] = basis.columns[j];
+    }
+    for (size_t i = 1; i < basis.rows.size(); ++i) {
+        if (basis.rows[i] == 0) continue;
+        const auto it = row_of.find(after.name_table[static_cast<size_t>(after.name_top) - i]);
+        if (it == row_of.end()) return false;
+        system_row[it->second] = i;
+        row_status[it->second] = basis.rows[i];
+    }
+    // A row the run did not hold as a constraint row stands in the basis by
+    // its own activity; every column must have come through.
+    for (size_t k = 0; k < n; ++k)
+        if (column_status[k] == 0) return false;
+
+    // The unknowns: the basic columns, then the basic rows' activities.
+    std::vector<size_t> basic_columns, basic_rows;
+    for (size_t k = 0; k < n; ++k)
+        if (column_status[k] == BASIC) basic_columns.push_back(k);
+    for (size_t p = 0; p < m; ++p)
+        if (row_status[p] == BASIC) basic_rows.push_back(p);
+    if (basic_columns.size() + basic_rows.size() != m) return false;
+
+    // The nonbasic columns at their bounds (the optimizer's value where the
+    // bound is none: a column free of bounds stands where it was left).
+    std::vector<double> y(n, 0.0);
+    for (size_t k = 0; k < n; ++k) {
+        const PlanColumn& c = plan.columns[k];
+        const double left = records.columns[system_column[k]].value;
+        if (column_status[k] == AT_LOWER) y[k] = std::isfinite(c.lower) ? c.lower : left;
+        if (column_status[k] == AT_UPPER) y[k] = std::isfinite(c.upper) ? c.upper : left;
+    }
+
+    // B: row p, unknown u: the entry of basic column u, or -1 for row p's own activity.
+    DenseLu lu(m);
+    std::vector<size_t> unknown_of_column(n, m);
+    for (size_t u = 0; u < basic_columns.size(); ++u) unknown_of_column[basic_columns[u]] = u;
+    std::vector<double> rhs(m, 0.0);
+    for (size_t p = 0; p < m; ++p) {
+        const PlanRow& row = plan.rows[p];
+        for (const PlanEntry& e : row.entries) {
+            const size_t k = static_cast<size_t>(e.column);
+            if (unknown_of_column[k] < m) lu.at(p, unknown_of_column[k]) += e.value;
+            else rhs[p] -= e.value * y[k];
+        }
+        if (row_status[p] != BASIC) rhs[p] += held_activity(row, row_status[p]);
+    }
+    for (size_t u = 0; u < basic_rows.size(); ++u) lu.at(basic_rows[u], basic_columns.size() + u) = -1;
+    if (!lu.factor()) return false;
+    const std::vector<double> z = lu.solve(rhs);
+    for (size_t u = 0; u < basic_columns.size(); ++u) y[basic_columns[u]] = z[u];
+
+    // The duals: B' pi = the costs of the basic unknowns (a row's activity costs nothing).
+    std::vector<double> costs(m, 0.0);
+    for (size_t u = 0; u < basic_columns.size(); ++u) costs[u] = plan.columns[basic_columns[u]].cost;
+    const std::vector<double> pi = lu.solve_transposed(costs);
+    for (const double v : pi)
+        if (!std::isfinite(v)) return false;
+    for (const double v : y)
+        if (!std::isfinite(v)) return false;
+
+    // d = c - A' pi, the reduced costs of the model's objective as it stands.
+    std::vector<double> d(n, 0.0);
+    for (size_t k = 0; k < n; ++k) d[k] = plan.columns[k].cost;
+    for (size_t p = 0; p < m; ++p)
+        for (const PlanEntry& e : plan.rows[p].entries) d[static_cast<size_t>(e.column)] -= pi[p] * e.value;
+
+    // The records in their own convention: the reduced cost as what the
+    // minimised objective loses per unit moved off the bound (from the lower
+    // bound up, or from the upper bound down), the dual as pi.
+    const double sense = plan.maximize ? -1.0 : 1.0;
+    objective = plan.objective_constant;
+    for (size_t k = 0; k < n; ++k) {
+        objective += plan.columns[k].cost * y[k];
+        SolutionRecords::Column& rec = records.columns[system_column[k]];
+        rec.value = y[k];
+        const double direction = column_status[k] == AT_UPPER ? -1.0 : 1.0;
+        rec.reduced_cost = column_status[k] == BASIC ? 0.0 : sense * direction * d[k];
+    }
+    for (size_t p = 0; p < m; ++p) {
+        if (system_row[p] == 0) continue;
+        records.rows[system_row[p]].dual = pi[p];
+    }
+    return true;
+}
+
+std::vector<ModelShortfall> model_shortfalls(const MpsModel& model, const ModelSolution& solution) {
+    std::vector<ModelShortfall> found;
+    std::vector<double> magnitude(model.rows.size(), 0.0);  // sum |a_ij x_j|
+    for (size_t j = 0; j < model.columns.size() && j < solution.columns.size(); ++j) {
+        const double x = solution.columns[j].value;
+        for (const MpsEntry& e : model.columns[j].entries) magnitude[static_cast<size_t>(e.row)] += std::fabs(e.value * x);
+    }
+    for (size_t i = 0; i < model.rows.size() && i < solution.rows.size(); ++i) {
+        const MpsRow& row = model.rows[i];
+        if (row.kind == MpsRowKind::free) continue;
+        const double lo = row.lower(), hi = row.upper(), act = solution.rows[i].activity;
+        double scale = std::max(1.0, magnitude[i]);
+        if (std::isfinite(lo)) scale = std::max(scale, std::fabs(lo));
+        if (std::isfinite(hi)) scale = std::max(scale, std::fabs(hi));
+        const double miss = std::max({0.0, std::isfinite(lo) ? lo - act : 0.0, std::isfinite(hi) ? act - hi : 0.0});
+        if (miss > MODEL_FEASIBILITY_TOLERANCE * scale) found.push_back({true, row.name, miss});
+    }
+    for (size_t j = 0; j < model.columns.size() && j < solution.columns.size(); ++j) {
+        const MpsColumn& c = model.columns[j];
+        const double x = solution.columns[j].value;
+        double miss = 0, scale = 1;
+        if (std::isfinite(c.lower) && c.lower - x > miss) {
+            miss = c.lower - x;
+            scale = std::max(1.0, std::fabs(c.lower));
+        }
+        if (std::isfinite(c.upper) && x - c.upper > miss) {
+            miss = x - c.upper;
+            scale = std::max(1.0, std::fabs(c.upper));
+        }
+        if (miss > MODEL_FEASIBILITY_TOLERANCE * scale) found.push_back({false, c.name, miss});
+    }
+    return found;
+}
+
+}  // namespace vx

@@ -1,0 +1,55 @@
+// The batch run's answer in the model's own double precision.
+//
+// The system reads a model's data as singles (about seven digits), so the
+// values the optimizer leaves in VX.DTA are those of a model rounded by up to
+// 6E-08 of every number: a row with a large dual then moves the objective by
+// far more than that. The optimizer's final basis (VX.BAS) is exact, though:
+// solved once more from the model's double data, it gives the plan, the duals
+// and the objective of the model itself.
+//
+//   basis (VX.BAS) + the translated model (PlanImport, doubles)
+//     -> nonbasic columns at their bounds, nonbasic rows at their limits
+//     -> B y_B = the rows' balance          (dense LU, partial pivoting)
+//     -> B' pi = the basic columns' costs
+//     -> the records of VX.DTA replaced: values, reduced costs, duals
+//   then the model's rows and bounds are judged against the tolerance of
+//   singles (model_shortfalls): what a plan misses, by how much.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/runstate.h"
+#include "suite/plan_import.h"
+
+namespace vx {
+
+// VX.BAS read back, by the run record's indices.
+struct FinalBasis {
+    std::vector<int16_t> columns;  // [j], j = 1..n: 1 at lower, 2 basic, 3 at upper; 0 not given
+    std::vector<int16_t> rows;     // [i], i = 1..m: 1 at b(i), 2 basic, 3 at the other limit; 0 not given
+};
+// False (and nothing taken) when the text is not a basis file.
+bool final_basis_from_text(std::string text, FinalBasis& basis);
+
+// Replaces the records' values, reduced costs and duals by those of the final
+// basis solved from the plan's double data, and gives the objective (the
+// model's, constant included). False, with the records unchanged, when the
+// basis does not fit the plan or cannot be solved.
+bool plan_refine_records(const PlanImport& plan, const RunState& after, const FinalBasis& basis,
+                         SolutionRecords& records, double& objective);
+
+// A row or bound of the model that a plan misses beyond the tolerance of the
+// system's singles: by more than 1E-06 times the larger of 1, its limits and
+// sum |a_ij x_j| (a row), or 1 and the bound (a column).
+struct ModelShortfall {
+    bool is_row = true;
+    std::string name;  // the model's own name
+    double amount = 0; // how far the limit is missed
+};
+std::vector<ModelShortfall> model_shortfalls(const MpsModel& model, const ModelSolution& solution);
+
+inline constexpr double MODEL_FEASIBILITY_TOLERANCE = 1.0E-06;
+
+}  // namespace vx
