@@ -55,6 +55,8 @@ inline constexpr std::string_view FILE_MODEL_NAMES = "VX.NAM";      // home; lis
 //   1,j,status          structural column j = 1..n: 1 at its lower bound, 2 basic, 3 at its upper bound
 //   2,i,status          constraint row i: 1 held at its limit b(i), 2 its slack or artificial basic,
 //                       3 held at its other limit (a range row's slack at its upper bound)
+//   3,i,amount          infeasible outcome only: constraint row i misses its limits by amount (a double)
+//   4,j,amount          infeasible outcome only: column j misses its bounds by amount
 //   the 1Ah end line. Read by the batch run (tools/), which answers in the model's double precision.
 inline constexpr std::string_view FILE_BASIS = "VX.BAS";
 inline constexpr std::string_view FILE_BATCH_END = "VX.END";        // home; the run record at a batch chain's end (hand-off layout)

@@ -67,6 +67,11 @@ void write_basis_file() {
         }
         out.write_line(list_record_line({2L, static_cast<long>(i), status}));
     }
+    // no feasible plan: what the last plan tried misses, row by row
+    if (opt.outcome == OUTCOME_INFEASIBLE) {
+        for (const Shortfall& s : plan_shortfalls(plan_values()))
+            out.write_line(list_record_line({s.is_row ? 3L : 4L, static_cast<long>(s.index), s.amount}));
+    }
     out.write_line("\x1A");
     out.close();
 }

@@ -12,7 +12,7 @@ namespace vx {
 namespace {
 
 constexpr int16_t AT_LOWER = 1, BASIC = 2, AT_UPPER = 3;
-constexpr long BASIS_COLUMN = 1, BASIS_ROW = 2;
+constexpr long BASIS_COLUMN = 1, BASIS_ROW = 2, BASIS_ROW_SHORTFALL = 3, BASIS_COLUMN_SHORTFALL = 4;
 // A pivot below this fraction of its column's largest entry makes the basis
 // singular for the refinement: the optimizer's values are kept then.
 constexpr double SINGULAR_PIVOT = 1.0E-11;
@@ -103,6 +103,10 @@ bool final_basis_from_text(std::string text, FinalBasis& basis) {
         while (!in.at_end()) {
             const long kind = in.read_integer();
             const long index = in.read_integer();
+            if (kind == BASIS_ROW_SHORTFALL || kind == BASIS_COLUMN_SHORTFALL) {
+                (void)in.read_double();  // the session's listing reads them; the batch run judges the model itself
+                continue;
+            }
             const long status = in.read_integer();
             std::vector<int16_t>& list = kind == BASIS_COLUMN ? got.columns : got.rows;
             if ((kind != BASIS_COLUMN && kind != BASIS_ROW) || index < 1 || static_cast<size_t>(index) >= list.size() ||

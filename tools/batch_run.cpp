@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <unordered_map>
 
 #include "common/file_set.h"
 #include "common/handoff.h"
@@ -150,6 +151,24 @@ bool wait_for_chain(pid_t child, int fd, double limit, std::string& output) {
     // Programs the chain's last program may have left running in its group.
     if (!killed) kill(-child, SIGKILL);
     return in_time;
+}
+
+// The names an abort message shows between < and > (the system's key names
+// of columns, its names of rows) turned into the model's own.
+std::string with_model_names(const PlanImport& plan, std::string message) {
+    std::unordered_map<std::string, std::string> shown;
+    for (const PlanColumn& c : plan.columns)
+        shown.emplace(c.key_name, plan.model.columns[static_cast<size_t>(c.model_column)].name);
+    for (const PlanRow& r : plan.rows) shown.emplace(r.name, plan.model.rows[static_cast<size_t>(r.model_row)].name);
+    size_t at = 0;
+    while ((at = message.find('<', at)) != std::string::npos) {
+        const size_t end = message.find('>', at + 1);
+        if (end == std::string::npos) break;
+        const auto it = shown.find(message.substr(at + 1, end - at - 1));
+        if (it != shown.end()) message.replace(at + 1, end - at - 1, it->second);
+        at = message.find('>', at + 1) + 1;
+    }
+    return message;
 }
 
 void read_solution(const fs::path& dir, const PlanImport& plan, const RunState& after, BatchResult& result) {
@@ -336,7 +355,7 @@ BatchResult run_chain(const fs::path& dir, const PlanImport& plan, const BatchOp
         return result;
     }
     if (after_abort || !box.empty()) {
-        result.message = box.empty() ? "the chain ended without its outcome" : box;
+        result.message = box.empty() ? "the chain ended without its outcome" : with_model_names(plan, box);
         result.outcome = box.find(UNBOUNDED_MARK) != std::string::npos ? BatchOutcome::unbounded : BatchOutcome::aborted;
         return result;
     }

@@ -157,9 +157,15 @@ std::string upper_word(const char* w) {
 // The readable report: the outcome line, then the columns and the rows.
 void print_report(const std::string& file, const PlanImport& plan, const BatchResult& r, const std::string& home) {
     std::printf("%s: %s", file.c_str(), upper_word(outcome_word(r.outcome)).c_str());
-    if (r.outcome == BatchOutcome::optimal || r.outcome == BatchOutcome::infeasible) {
+    if (r.outcome == BatchOutcome::optimal) {
         std::printf("  objective %s  iterations %d  method %s\n", number(r.solution.objective).c_str(), r.iterations,
                     r.dual ? "dual" : "primal");
+    } else if (r.outcome == BatchOutcome::infeasible) {
+        // no objective: there is no plan to value
+        std::printf("  iterations %d  method %s\n", r.iterations, r.dual ? "dual" : "primal");
+        if (!r.shortfalls.empty()) std::printf("\n  no plan meets every row; the last plan tried misses:\n");
+        for (const ModelShortfall& s : r.shortfalls)
+            std::printf("  %-6s %-16s by %s\n", s.is_row ? "row" : "column", s.name.c_str(), number(s.amount).c_str());
     } else if (r.outcome == BatchOutcome::generated) {
         std::printf("  tableau and report in %s\n", home.c_str());
     } else {
@@ -194,7 +200,12 @@ nlohmann::json result_json(const std::string& file, const PlanImport& plan, cons
     if (!r.message.empty()) j["message"] = r.message;
     if (!home.empty()) j["home"] = home;
     if (!r.solution_known) return j;
-    j["objective"] = r.solution.objective;
+    j["objective"] = r.outcome == BatchOutcome::optimal ? nlohmann::json(r.solution.objective) : nlohmann::json();
+    if (r.outcome == BatchOutcome::infeasible) {
+        nlohmann::json violated = nlohmann::json::array();
+        for (const ModelShortfall& s : r.shortfalls) violated.push_back({{s.is_row ? "row" : "column", s.name}, {"amount", s.amount}});
+        j["violated"] = violated;
+    }
     const MpsModel& m = plan.model;
     nlohmann::json columns = nlohmann::json::array();
     for (size_t k = 0; k < m.columns.size(); ++k) {
