@@ -5,8 +5,8 @@
 // miss its limit by the rounding of its own data (9.293 x = 65.9803 and
 // 138.22 x >= 981.362 hold together at x = 7.1 only within 1E-07 of their
 // magnitude). So a row counts as held when its shortfall is at most
-// FEASIBILITY_TOLERANCE times the larger of 1, its limits and the sum of
-// |a_ij x_j|, and a bound when the value misses it by at most that times the
+// FEASIBILITY_TOLERANCE times the larger of 1 and the sum of |a_ij x_j| and
+// |limit|, and a bound when the value misses it by at most that times the
 // larger of 1 and the bound.
 //
 // The rows, the objective and the stated bounds are taken when solving
@@ -43,14 +43,17 @@ std::vector<std::pair<int16_t, double>> structural_entries(int16_t i) {
     return entries;
 }
 
-// The magnitude a row's shortfall is measured against.
+// The magnitude a row's shortfall is measured against: sum |a_ij x_j| plus
+// the magnitude of its limit, at least 1. A shortfall within the tolerance
+// of it is one that rounding each of the row's data by that relative amount
+// can make up (its backward error).
 double row_magnitude(const OptimizerState::PlannerRow& row, const std::vector<double>& x) {
-    double m = 1;
-    if (has_limit(row.lower)) m = std::max(m, std::fabs(row.lower));
-    if (has_limit(row.upper)) m = std::max(m, std::fabs(row.upper));
+    double limit = 0;
+    if (has_limit(row.lower)) limit = std::max(limit, std::fabs(row.lower));
+    if (has_limit(row.upper)) limit = std::max(limit, std::fabs(row.upper));
     double sum = 0;
     for (const auto& [j, a] : row.entries) sum += std::fabs(a * x[static_cast<size_t>(j)]);
-    return std::max(m, sum);
+    return std::max(1.0, sum + limit);
 }
 
 double row_activity(const OptimizerState::PlannerRow& row, const std::vector<double>& x) {
@@ -157,50 +160,100 @@ double plan_objective(const std::vector<double>& x) {
     return sum - opt.objective_rhs;
 }
 
+namespace {
+
+// What rounding every datum of the planner's rows by FEASIBILITY_TOLERANCE
+// (relative) may make a row miss, or a column's value move, at the plan x
+// of the current basis, to first order:
+//   a basic column j (in tableau row r) moves by up to
+//     spread(j) = tol x sum over rows k of |B^-1(r, k)| x magnitude(k),
+//   B^-1(r, k) being, up to its sign, row r's entry in the auxiliary column
+//   of row k (that column started as +-e_k);
+//   row i may miss by tol x magnitude(i) + sum |a_ij| spread(j),
+//   column j its bound by tol x max(1, |bound|) + spread(j).
+// A shortfall within that allowance is the rounding of the singles through
+// the rows that fix the plan, however ill-conditioned they are.
+struct Allowances {
+    std::vector<double> row;     // [i], tableau row i
+    std::vector<double> column;  // [j], structural column j
+};
+
+Allowances plan_allowances(const std::vector<double>& x) {
+    Allowances a;
+    a.row.assign(static_cast<size_t>(opt.m) + 1, 0.0);
+    a.column.assign(static_cast<size_t>(opt.n) + 1, 0.0);
+    std::vector<double> magnitude(static_cast<size_t>(opt.m) + 1, 0.0);
+    for (const OptimizerState::PlannerRow& row : opt.planner_rows)
+        magnitude[static_cast<size_t>(row.row)] = row_magnitude(row, x);
+    for (int j = 1; j <= opt.n; ++j) {
+        const int r = basic_row(j);
+        if (r == 0) continue;
+        double spread = 0;
+        for (const OptimizerState::PlannerRow& row : opt.planner_rows) {
+            const int c = std::abs(aux_column(row.row));
+            if (c == 0) continue;
+            spread += std::fabs(element(static_cast<int16_t>(r), static_cast<int16_t>(c))) *
+                      magnitude[static_cast<size_t>(row.row)];
+        }
+        a.column[static_cast<size_t>(j)] = FEASIBILITY_TOLERANCE * spread;
+    }
+    for (const OptimizerState::PlannerRow& row : opt.planner_rows) {
+        double allowance = FEASIBILITY_TOLERANCE * magnitude[static_cast<size_t>(row.row)];
+        for (const auto& [j, v] : row.entries) allowance += std::fabs(v) * a.column[static_cast<size_t>(j)];
+        a.row[static_cast<size_t>(row.row)] = allowance;
+    }
+    return a;
+}
+
+// How far column j's value misses its stated bounds, and the bound's magnitude.
+double bound_shortfall(int j, double v, double& magnitude) {
+    const float l = opt.stated_lo[static_cast<size_t>(j)];
+    const float u = opt.stated_up[static_cast<size_t>(j)];
+    double miss = 0;
+    magnitude = 1;
+    if (l != MINUS_INFINITY && static_cast<double>(l) - v > miss) {
+        miss = static_cast<double>(l) - v;
+        magnitude = bound_magnitude(l);
+    }
+    if (u != PLUS_INFINITY && v - static_cast<double>(u) > miss) {
+        miss = v - static_cast<double>(u);
+        magnitude = bound_magnitude(u);
+    }
+    return miss;
+}
+
+}  // namespace
+
 std::vector<Shortfall> plan_shortfalls(const std::vector<double>& x) {
     std::vector<Shortfall> found;
+    const Allowances allowed = plan_allowances(x);
     for (const OptimizerState::PlannerRow& row : opt.planner_rows) {
         const double miss = row_shortfall(row, row_activity(row, x));
-        if (miss > FEASIBILITY_TOLERANCE * row_magnitude(row, x)) found.push_back({true, row.row, miss});
+        if (miss > allowed.row[static_cast<size_t>(row.row)]) found.push_back({true, row.row, miss});
     }
     for (int j = 1; j <= opt.n; ++j) {
-        const double v = x[static_cast<size_t>(j)];
-        const float l = opt.stated_lo[static_cast<size_t>(j)];
-        const float u = opt.stated_up[static_cast<size_t>(j)];
-        double miss = 0;
         double magnitude = 1;
-        if (l != MINUS_INFINITY && static_cast<double>(l) - v > miss) {
-            miss = static_cast<double>(l) - v;
-            magnitude = bound_magnitude(l);
-        }
-        if (u != PLUS_INFINITY && v - static_cast<double>(u) > miss) {
-            miss = v - static_cast<double>(u);
-            magnitude = bound_magnitude(u);
-        }
-        if (miss > FEASIBILITY_TOLERANCE * magnitude) found.push_back({false, static_cast<int16_t>(j), miss});
+        const double miss = bound_shortfall(j, x[static_cast<size_t>(j)], magnitude);
+        if (miss > FEASIBILITY_TOLERANCE * magnitude + allowed.column[static_cast<size_t>(j)])
+            found.push_back({false, static_cast<int16_t>(j), miss});
     }
     return found;
 }
 
 bool shortfall_within_tolerance(int16_t r, double amount) {
     const int b = basis(r);
-    if (b >= 1 && b <= opt.n) {
-        const float l = opt.stated_lo[static_cast<size_t>(b)];
-        const float u = opt.stated_up[static_cast<size_t>(b)];
+    const std::vector<double> x = plan_values();
+    const Allowances allowed = plan_allowances(x);
+    // a structural column: its own bound (one derived from an equation
+    // stands for the rows that gave it: the whole plan must hold)
+    if (b >= 1 && b <= opt.n && !opt.derived_bound[static_cast<size_t>(b)]) {
         double magnitude = 1;
-        if (l != MINUS_INFINITY) magnitude = std::max(magnitude, bound_magnitude(l));
-        if (u != PLUS_INFINITY) magnitude = std::max(magnitude, bound_magnitude(u));
-        // a column with a derived bound stands for the rows that gave it
-        if (!opt.derived_bound[static_cast<size_t>(b)]) return amount <= FEASIBILITY_TOLERANCE * magnitude;
+        (void)bound_shortfall(b, x[static_cast<size_t>(b)], magnitude);
+        return amount <= FEASIBILITY_TOLERANCE * magnitude + allowed.column[static_cast<size_t>(b)];
     }
     // a slack or an artificial column: its shortfall is its row's
     const int owner = b > opt.n && b <= opt.column_count ? opt.owner_row[static_cast<size_t>(b)] : 0;
-    const std::vector<double> x = plan_values();
-    if (owner != 0) {
-        const OptimizerState::PlannerRow* row = planner_row(owner);
-        if (row != nullptr) return amount <= FEASIBILITY_TOLERANCE * row_magnitude(*row, x);
-    }
-    // otherwise the whole plan must hold
+    if (owner != 0 && planner_row(owner) != nullptr) return amount <= allowed.row[static_cast<size_t>(owner)];
     return plan_shortfalls(x).empty();
 }
 

@@ -53,9 +53,10 @@ inline constexpr double SMALL_DOUBLE = 1.0E-08;     // SMALL held as a double
 inline constexpr double METHOD_TOLERANCE = 1.0E-9;
 // The planner's data are singles, good to about seven digits: a row holds
 // when it misses its limits by no more than FEASIBILITY_TOLERANCE times the
-// larger of 1, its limits and the sum of |a_ij x_j| over its entries, a
-// bound when the value misses it by no more than that times the larger of 1
-// and the bound. A model whose rows cannot hold so is infeasible.
+// larger of 1 and the sum of |a_ij x_j| over its entries and |limit| (what
+// rounding each of its data by that relative amount can make up), a bound
+// when the value misses it by no more than that times the larger of 1 and
+// the bound. A model whose rows cannot hold so is infeasible.
 inline constexpr double FEASIBILITY_TOLERANCE = 1.0E-06;
 // The guard against cycling: after DEGENERATE_RUN_LIMIT steps in a row that
 // leave the objective where it was (within OBJECTIVE_MOVE of its magnitude),

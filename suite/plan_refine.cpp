@@ -236,9 +236,10 @@ std::vector<ModelShortfall> model_shortfalls(const MpsModel& model, const ModelS
         const MpsRow& row = model.rows[i];
         if (row.kind == MpsRowKind::free) continue;
         const double lo = row.lower(), hi = row.upper(), act = solution.rows[i].activity;
-        double scale = std::max(1.0, magnitude[i]);
-        if (std::isfinite(lo)) scale = std::max(scale, std::fabs(lo));
-        if (std::isfinite(hi)) scale = std::max(scale, std::fabs(hi));
+        double limit = 0;
+        if (std::isfinite(lo)) limit = std::max(limit, std::fabs(lo));
+        if (std::isfinite(hi)) limit = std::max(limit, std::fabs(hi));
+        const double scale = std::max(1.0, magnitude[i] + limit);
         const double miss = std::max({0.0, std::isfinite(lo) ? lo - act : 0.0, std::isfinite(hi) ? act - hi : 0.0});
         if (miss > MODEL_FEASIBILITY_TOLERANCE * scale) found.push_back({true, row.name, miss});
     }

@@ -41,8 +41,8 @@ bool plan_refine_records(const PlanImport& plan, const RunState& after, const Fi
                          SolutionRecords& records, double& objective);
 
 // A row or bound of the model that a plan misses beyond the tolerance of the
-// system's singles: by more than 1E-06 times the larger of 1, its limits and
-// sum |a_ij x_j| (a row), or 1 and the bound (a column).
+// system's singles: by more than 1E-06 times the larger of 1 and sum
+// |a_ij x_j| + |limit| (a row), or of 1 and the bound (a column).
 struct ModelShortfall {
     bool is_row = true;
     std::string name;  // the model's own name
