@@ -172,7 +172,11 @@ namespace {
 //   row i may miss by tol x magnitude(i) + sum |a_ij| spread(j),
 //   column j its bound by tol x max(1, |bound|) + spread(j).
 // A shortfall within that allowance is the rounding of the singles through
-// the rows that fix the plan, however ill-conditioned they are.
+// the rows that fix the plan. What the other rows add is taken up to
+// PROPAGATION_LIMIT times the row's own part: a basis that magnifies the
+// rounding more than that is too ill-conditioned for its plan to prove
+// anything (a dual iteration far from a feasible plan reaches values of
+// 1E+10 and more), and only the row's own data then count.
 struct Allowances {
     std::vector<double> row;     // [i], tableau row i
     std::vector<double> column;  // [j], structural column j
@@ -198,11 +202,18 @@ Allowances plan_allowances(const std::vector<double>& x) {
         a.column[static_cast<size_t>(j)] = FEASIBILITY_TOLERANCE * spread;
     }
     for (const OptimizerState::PlannerRow& row : opt.planner_rows) {
-        double allowance = FEASIBILITY_TOLERANCE * magnitude[static_cast<size_t>(row.row)];
-        for (const auto& [j, v] : row.entries) allowance += std::fabs(v) * a.column[static_cast<size_t>(j)];
-        a.row[static_cast<size_t>(row.row)] = allowance;
+        const double own = FEASIBILITY_TOLERANCE * magnitude[static_cast<size_t>(row.row)];
+        double moved = 0;
+        for (const auto& [j, v] : row.entries) moved += std::fabs(v) * a.column[static_cast<size_t>(j)];
+        a.row[static_cast<size_t>(row.row)] = own + std::min(moved, PROPAGATION_LIMIT * own);
     }
     return a;
+}
+
+// What column j's value may miss a bound of the magnitude given by.
+double column_allowance(const Allowances& allowed, int j, double magnitude) {
+    const double own = FEASIBILITY_TOLERANCE * magnitude;
+    return own + std::min(allowed.column[static_cast<size_t>(j)], PROPAGATION_LIMIT * own);
 }
 
 // How far column j's value misses its stated bounds, and the bound's magnitude.
@@ -234,8 +245,7 @@ std::vector<Shortfall> plan_shortfalls(const std::vector<double>& x) {
     for (int j = 1; j <= opt.n; ++j) {
         double magnitude = 1;
         const double miss = bound_shortfall(j, x[static_cast<size_t>(j)], magnitude);
-        if (miss > FEASIBILITY_TOLERANCE * magnitude + allowed.column[static_cast<size_t>(j)])
-            found.push_back({false, static_cast<int16_t>(j), miss});
+        if (miss > column_allowance(allowed, j, magnitude)) found.push_back({false, static_cast<int16_t>(j), miss});
     }
     return found;
 }
@@ -249,7 +259,7 @@ bool shortfall_within_tolerance(int16_t r, double amount) {
     if (b >= 1 && b <= opt.n && !opt.derived_bound[static_cast<size_t>(b)]) {
         double magnitude = 1;
         (void)bound_shortfall(b, x[static_cast<size_t>(b)], magnitude);
-        return amount <= FEASIBILITY_TOLERANCE * magnitude + allowed.column[static_cast<size_t>(b)];
+        return amount <= column_allowance(allowed, b, magnitude);
     }
     // a slack or an artificial column: its shortfall is its row's
     const int owner = b > opt.n && b <= opt.column_count ? opt.owner_row[static_cast<size_t>(b)] : 0;

@@ -58,6 +58,9 @@ inline constexpr double METHOD_TOLERANCE = 1.0E-9;
 // when the value misses it by no more than that times the larger of 1 and
 // the bound. A model whose rows cannot hold so is infeasible.
 inline constexpr double FEASIBILITY_TOLERANCE = 1.0E-06;
+// What the rounding of the rows that fix a plan may add to a row's own
+// allowance is taken up to this many times that allowance (check.cpp).
+inline constexpr double PROPAGATION_LIMIT = 100;
 // The guard against cycling: after DEGENERATE_RUN_LIMIT steps in a row that
 // leave the objective where it was (within OBJECTIVE_MOVE of its magnitude),
 // both methods choose by the smallest-index rule until the objective moves
