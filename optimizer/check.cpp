@@ -162,15 +162,14 @@ double plan_objective(const std::vector<double>& x) {
 
 namespace {
 
-// What rounding every datum of the planner's rows by FEASIBILITY_TOLERANCE
-// (relative) may make a row miss, or a column's value move, at the plan x
-// of the current basis, to first order:
+// What rounding the planner's rows may make a row miss, or a column's value
+// move, at the plan x of the current basis, to first order:
 //   a basic column j (in tableau row r) moves by up to
-//     spread(j) = tol x sum over rows k of |B^-1(r, k)| x magnitude(k),
+//     spread(j) = ROUNDING_OF_SINGLES x sum over rows k of |B^-1(r, k)| x magnitude(k),
 //   B^-1(r, k) being, up to its sign, row r's entry in the auxiliary column
 //   of row k (that column started as +-e_k);
-//   row i may miss by tol x magnitude(i) + sum |a_ij| spread(j),
-//   column j its bound by tol x max(1, |bound|) + spread(j).
+//   row i may miss by FEASIBILITY_TOLERANCE x magnitude(i) + sum |a_ij| spread(j),
+//   column j its bound by FEASIBILITY_TOLERANCE x max(1, |bound|) + spread(j).
 // A shortfall within that allowance is the rounding of the singles through
 // the rows that fix the plan. What the other rows add is taken up to
 // PROPAGATION_LIMIT times the row's own part: a basis that magnifies the
@@ -199,7 +198,7 @@ Allowances plan_allowances(const std::vector<double>& x) {
             spread += std::fabs(element(static_cast<int16_t>(r), static_cast<int16_t>(c))) *
                       magnitude[static_cast<size_t>(row.row)];
         }
-        a.column[static_cast<size_t>(j)] = FEASIBILITY_TOLERANCE * spread;
+        a.column[static_cast<size_t>(j)] = ROUNDING_OF_SINGLES * spread;
     }
     for (const OptimizerState::PlannerRow& row : opt.planner_rows) {
         const double own = FEASIBILITY_TOLERANCE * magnitude[static_cast<size_t>(row.row)];
@@ -265,6 +264,29 @@ bool shortfall_within_tolerance(int16_t r, double amount) {
     const int owner = b > opt.n && b <= opt.column_count ? opt.owner_row[static_cast<size_t>(b)] : 0;
     if (owner != 0 && planner_row(owner) != nullptr) return amount <= allowed.row[static_cast<size_t>(owner)];
     return plan_shortfalls(x).empty();
+}
+
+bool reduced_cost_is_noise(int16_t j, double d) {
+    // the column's cost in the phase's objective, and its entries
+    double scale = 0;
+    std::vector<std::pair<int16_t, double>> entries;
+    if (j <= opt.n) {
+        if (opt.phase == 2) {
+            for (const auto& [k, c] : opt.objective_entries)
+                if (k == j) scale += std::fabs(c);
+        }
+        for (const OptimizerState::PlannerRow& row : opt.planner_rows)
+            for (const auto& [k, a] : row.entries)
+                if (k == j) entries.emplace_back(row.row, a);
+    } else if (opt.owner_row[static_cast<size_t>(j)] != 0) {
+        entries.emplace_back(opt.owner_row[static_cast<size_t>(j)], 1.0);
+    }
+    // the rows' prices: the reduced costs of their auxiliary columns
+    for (const auto& [i, a] : entries) {
+        const int c = std::abs(aux_column(i));
+        if (c != 0) scale += std::fabs(a * element(opt.cost_row, static_cast<int16_t>(c)));
+    }
+    return std::fabs(d) <= FEASIBILITY_TOLERANCE * std::max(1.0, scale);
 }
 
 void check_plan() {

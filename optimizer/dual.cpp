@@ -82,8 +82,9 @@ void read_right_hand_sides() {
 }
 
 // Upper-bound repair: the first basic column beyond its range is complemented
-// and its row negated, so that it stands at +1 again.
-void repair_upper_bounds() {
+// and its row negated, so that it stands at +1 again. True when a column was
+// repaired.
+bool repair_upper_bounds() {
     for (int i = 1; i <= opt.m; ++i) {
         if (row_type(i) < ROW_LE) continue;
         const int16_t b = basis(i);
@@ -95,8 +96,9 @@ void repair_upper_bounds() {
         }
         row_divide(static_cast<int16_t>(i), 0, opt.column_count, -1.0);
         read_right_hand_sides();
-        return;
+        return true;
     }
+    return false;
 }
 
 // The dual ratio test over the leaving row's entries (column, entry): the
@@ -198,6 +200,9 @@ bool choose_dual_pivot(bool& optimal) {
     for (;;) {
         const int16_t r = choose_leaving_row();
         if (r == 0) {
+            // one repair a pivot may leave further basic columns beyond
+            // their ranges: the plan is optimal only when none is left
+            if (repair_upper_bounds()) continue;
             optimal = true;
             return false;
         }

@@ -60,7 +60,10 @@ inline constexpr double METHOD_TOLERANCE = 1.0E-9;
 inline constexpr double FEASIBILITY_TOLERANCE = 1.0E-06;
 // What the rounding of the rows that fix a plan may add to a row's own
 // allowance is taken up to this many times that allowance (check.cpp).
-inline constexpr double PROPAGATION_LIMIT = 100;
+inline constexpr double PROPAGATION_LIMIT = 10;
+// The relative rounding of a single (two units of its last place), by which
+// the rows that fix a plan are taken to be rounded.
+inline constexpr double ROUNDING_OF_SINGLES = 1.2E-07;
 // The guard against cycling: after DEGENERATE_RUN_LIMIT steps in a row that
 // leave the objective where it was (within OBJECTIVE_MOVE of its magnitude),
 // both methods choose by the smallest-index rule until the objective moves
@@ -158,6 +161,7 @@ struct OptimizerState {
     std::vector<uint8_t> derived_bound;  // 1 = column j got a bound from an equation that the planner did not state
     std::vector<int16_t> owner_row;      // auxiliary columns n+1..N: the row each belongs to
     std::vector<uint8_t> accepted_row;   // dual: rows whose shortfall lies within the tolerance, until the next pivot
+    std::vector<uint8_t> passed_over;    // primal: columns whose ray costs only rounding, until the next step
 
     // Files.
     TextWriter solution;             // VX.DTA, opened for appending
@@ -262,6 +266,11 @@ std::vector<Shortfall> plan_shortfalls(const std::vector<double>& x);
 // less relative to what it stands for (its row's magnitude for a slack or an
 // artificial, its own for a structural column).
 bool shortfall_within_tolerance(int16_t r, double amount);
+// True when a reduced cost d of column j is no more than the rounding of the
+// planner's singles in it: FEASIBILITY_TOLERANCE times the sum of |c_j| (its
+// cost in the phase's objective) and |y_i a_ij| over the rows (y_i the
+// rows' prices), at least 1.
+bool reduced_cost_is_noise(int16_t j, double d);
 // After an optimal end: a plan that misses a row or a bound beyond the
 // tolerance is no optimal plan, and the run ends in the abort that says so.
 void check_plan();

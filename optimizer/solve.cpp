@@ -34,10 +34,15 @@ void bound_artificials() {
 // Artificial elimination after a feasible phase 1: each row whose basic
 // column is artificial is pivoted on the nearest nonbasic column below
 // pricing_limit with an entry; the search stops at the first basic column.
+// An artificial column left at a value beyond epsilon (a phase 1 whose rows
+// hold only within the tolerance of singles) stays basic instead: a pivot
+// on a small entry would carry its value, divided by that entry, into the
+// plan; bounded by 0, it leaves by the ratio test when a step moves it.
 void eliminate_artificials() {
     for (int i = 1; i <= opt.m; ++i) {
         check_point();
         if (row_type(i) < ROW_LE || basis(i) <= opt.pricing_limit) continue;
+        if (std::fabs(element(static_cast<int16_t>(i), 0)) > static_cast<double>(run.epsilon)) continue;
         for (int j = opt.pricing_limit; j >= 1; --j) {
             if (basic_row(j) != 0) break;
             const double a = element(static_cast<int16_t>(i), static_cast<int16_t>(j));
@@ -63,6 +68,7 @@ void price() {
         matrix_next(opt.cost_row, j, d);
         if (j < 0) break;
         if (j < 1 || j > opt.pricing_limit || basic_row(j) != 0) continue;
+        if (!opt.passed_over.empty() && opt.passed_over[static_cast<size_t>(j)]) continue;
         const bool candidate = d < -METHOD_TOLERANCE || (lo(j) == MINUS_INFINITY && std::fabs(d) > METHOD_TOLERANCE);
         if (!candidate) continue;
         const double t = -std::fabs(d);
@@ -171,6 +177,26 @@ double ratio_test() {
     return step;
 }
 
+// The entering column's reversal undone (ratio_test negated it when it
+// entered reversed), for a column that does not enter after all.
+void undo_reversal() {
+    if (!opt.reversed) return;
+    const int16_t s = opt.entering;
+    reflect_sign(s) = static_cast<int16_t>(-reflect_sign(s));
+    double v = 0;
+    for (int i = 1; i <= opt.m; ++i)
+        if (row_type(i) >= 1) matrix_negate(static_cast<int16_t>(i), s, v);
+    matrix_negate(opt.cost_row, s, v);
+    opt.reversed = false;
+}
+
+void pass_over(int16_t j) {
+    opt.passed_over.resize(static_cast<size_t>(opt.column_count) + 1, 0);
+    opt.passed_over[static_cast<size_t>(j)] = 1;
+}
+
+void clear_passed_over() { opt.passed_over.clear(); }
+
 [[noreturn]] void abort_unbounded(int16_t s) {
     opt.outcome = OUTCOME_UNBOUNDED;  // before the trace block, which then tells of no bound flip
     if (tracing()) write_trace_block();
@@ -180,6 +206,7 @@ double ratio_test() {
 // A feasible phase 1 ends: the artificial columns bounded by 0 and driven
 // out where they can be, the objective loaded.
 void start_phase_2() {
+    clear_passed_over();
     opt.pricing_limit = static_cast<int16_t>(opt.column_count - opt.artificial_count);
     note_objective_moved();
     bound_artificials();
@@ -372,7 +399,16 @@ void run_primal() {
         }
         const double before = opt.objective_sum;
         const double step = ratio_test();
-        if (step == static_cast<double>(PLUS_INFINITY)) abort_unbounded(opt.entering);
+        if (step == static_cast<double>(PLUS_INFINITY)) {
+            // A ray whose cost is the rounding of the planner's singles
+            // proves nothing: the column is passed over until the next step.
+            if (!reduced_cost_is_noise(opt.entering, opt.entering_column[static_cast<size_t>(opt.cost_row)]))
+                abort_unbounded(opt.entering);
+            undo_reversal();
+            pass_over(opt.entering);
+            continue;
+        }
+        clear_passed_over();
         if (opt.to_upper) complement(opt.leaving);
         if (opt.bound_flip) {
             complement(opt.entering);
@@ -398,7 +434,8 @@ int16_t column_pressing_derived_bound() {
         const bool on_upper = bound_state(j) == 2 && opt.stated_up[static_cast<size_t>(j)] == PLUS_INFINITY;
         const bool on_lower = bound_state(j) == 1 && opt.stated_lo[static_cast<size_t>(j)] == MINUS_INFINITY;
         if (!on_upper && !on_lower) continue;
-        if (element(opt.cost_row, static_cast<int16_t>(j)) > METHOD_TOLERANCE) return static_cast<int16_t>(j);
+        const double d = element(opt.cost_row, static_cast<int16_t>(j));
+        if (d > METHOD_TOLERANCE && !reduced_cost_is_noise(static_cast<int16_t>(j), d)) return static_cast<int16_t>(j);
     }
     return 0;
 }

@@ -17,17 +17,27 @@ constexpr long BASIS_COLUMN = 1, BASIS_ROW = 2, BASIS_ROW_SHORTFALL = 3, BASIS_C
 // singular for the refinement: the optimizer's values are kept then.
 constexpr double SINGULAR_PIVOT = 1.0E-11;
 
-// A dense square matrix factorised as P A = L U (partial pivoting), for the
-// basis of one batch run (at most a few hundred rows).
+// A dense square matrix factorised as P D A = L U (rows scaled by D, partial
+// pivoting), for the basis of one batch run (at most a few hundred rows).
 class DenseLu {
 public:
     explicit DenseLu(size_t n) : n_(n), a_(n * n, 0.0), perm_(n) {}
     double& at(size_t r, size_t c) { return a_[r * n_ + c]; }
 
+    // Each row is scaled by its largest entry first (a model's rows may differ
+    // by many powers of ten); a pivot below SINGULAR_PIVOT makes the matrix
+    // singular.
     bool factor() {
+        scale_.assign(n_, 1.0);
+        for (size_t r = 0; r < n_; ++r) {
+            double row_max = 0;
+            for (size_t c = 0; c < n_; ++c) row_max = std::max(row_max, std::fabs(at(r, c)));
+            if (!(row_max > 0)) return false;
+            scale_[r] = 1.0 / row_max;
+            for (size_t c = 0; c < n_; ++c) at(r, c) *= scale_[r];
+        }
         for (size_t i = 0; i < n_; ++i) perm_[i] = i;
-        double largest = 0;
-        for (const double v : a_) largest = std::max(largest, std::fabs(v));
+        const double largest = 1.0;
         for (size_t k = 0; k < n_; ++k) {
             size_t p = k;
             for (size_t r = k + 1; r < n_; ++r)
@@ -51,7 +61,7 @@ public:
     // A x = b
     std::vector<double> solve(const std::vector<double>& b) {
         std::vector<double> x(n_);
-        for (size_t i = 0; i < n_; ++i) x[i] = b[perm_[i]];
+        for (size_t i = 0; i < n_; ++i) x[i] = b[perm_[i]] * scale_[perm_[i]];
         for (size_t i = 0; i < n_; ++i)
             for (size_t c = 0; c < i; ++c) x[i] -= at(i, c) * x[c];
         for (size_t i = n_; i-- > 0;) {
@@ -71,7 +81,7 @@ public:
         for (size_t i = n_; i-- > 0;)
             for (size_t r = i + 1; r < n_; ++r) w[i] -= at(r, i) * w[r];
         std::vector<double> x(n_);
-        for (size_t i = 0; i < n_; ++i) x[perm_[i]] = w[i];
+        for (size_t i = 0; i < n_; ++i) x[perm_[i]] = w[i] * scale_[perm_[i]];
         return x;
     }
 
@@ -79,6 +89,7 @@ private:
     size_t n_;
     std::vector<double> a_;
     std::vector<size_t> perm_;
+    std::vector<double> scale_;  // row r of the matrix was multiplied by scale_[r]
 };
 
 // The activity a nonbasic row is held at.
