@@ -38,15 +38,27 @@ OptimizerAbortAction g_abort_action = abort_procedure;
 // nothing; the run ends, never pivoting on a tableau that lost an entry.
 void matrix_overflowed_action() { optimizer_abort(MATRIX_OVERFLOW_MESSAGE); }
 
-// The shape the generator left must fit the shared tables and the store, or
-// nothing below may index them.
+// The shape the generator left must hold together (counts the name table
+// holds, the column bounds after the row limits, room in the store for the
+// columns), or nothing below may index the tables.
 bool model_shape_fits() {
     const int m = run.row_count;
     const int n = run.col_count;
-    if (m < 0 || n < 0 || m + n > NAME_LIMIT || 2 * m + 2 * n > VALUE_LIMIT || 2 * m + n > CODE_LIMIT) return false;
-    if (run.col_bound_base != 2 * m || run.basis_base < 0 || run.basis_base + std::max(m, n) > CODE_LIMIT) return false;
+    if (m < 0 || n < 0 || m + n > NAME_LIMIT || 2 * m + 2 * n > VALUE_LIMIT) return false;
+    if (run.col_bound_base != 2 * m || run.basis_base < 0) return false;
     if (run.name_top - m <= n || run.name_top > NAME_LIMIT + 1) return false;
     return run.col_capacity >= n + 2 && run.col_capacity < 32767 / 3;
+}
+
+// A shape that holds together may still need more of the code table than
+// it has: the row and column types, then from basis_base the basis list
+// (m entries) and the columns' states (n). That is the table overflow the
+// capacity step reports (its code 2, "NUMBERs"), found here before the
+// tables are indexed.
+bool code_table_holds() {
+    const int m = run.row_count;
+    const int n = run.col_count;
+    return 2 * m + n <= CODE_LIMIT && run.basis_base + std::max(m, n) <= CODE_LIMIT;
 }
 
 bool is_objective_row(int i) { return row_type(i) == ROW_MAXIMIZE || row_type(i) == ROW_MINIMIZE; }
@@ -128,6 +140,7 @@ void open_matrix_store() {
     check_point();
     int16_t status = 0;
     if (!model_shape_fits()) optimizer_abort(ABORT_INTERNAL_ERROR);
+    if (!code_table_holds()) optimizer_abort(std::string(ABORT_TOO_LARGE) + std::string(TOO_LARGE_NUMBERS));
     opt.m = run.row_count;
     opt.n = run.col_count;
     opt.cost_row = static_cast<int16_t>(opt.m + 1);

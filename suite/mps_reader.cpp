@@ -32,6 +32,7 @@ enum class Section { none, name, objsense, rows, columns, rhs, ranges, bounds, d
 struct Refusal {
     int line;
     std::string reason;
+    bool beyond_limit = false;  // more names than the system holds
 };
 
 std::string upper_case(std::string_view s) {
@@ -146,7 +147,9 @@ public:
     void read(std::string_view text);
 
 private:
-    [[noreturn]] void refuse(std::string reason) { throw Refusal{line_, std::move(reason)}; }
+    [[noreturn]] void refuse(std::string reason, bool beyond_limit = false) {
+        throw Refusal{line_, std::move(reason), beyond_limit};
+    }
     void section_line(const std::vector<std::string>& words, std::string_view line);
     void data_line(std::string_view line, const std::vector<std::string>& words);
     void rows_line(std::string_view line, const std::vector<std::string>& words);
@@ -193,7 +196,8 @@ void Reader::check_name(const std::string& name, const char* what) {
 void Reader::count_name() {
     if (++names_ > name_limit_)
         refuse("more than " + std::to_string(name_limit_) + " rows and columns; the system holds " +
-               std::to_string(name_limit_) + " names");
+                   std::to_string(name_limit_) + " names",
+               true);
 }
 
 double Reader::number(const std::string& text, const std::string& what) {
@@ -611,7 +615,7 @@ bool mps_read_bytes(std::string_view bytes, const std::string& file, MpsModel& m
     try {
         reader.read(bytes);
     } catch (const Refusal& r) {
-        error = {file, r.line, r.reason};
+        error = {file, r.line, r.reason, r.beyond_limit};
         return false;
     }
     model = std::move(read);

@@ -93,6 +93,7 @@ struct MpsError {
     std::string file;
     int line = 0;        // 1 for the first line; the line that could not be read
     std::string reason;
+    bool beyond_limit = false;  // the model has more names than the system holds: too large, not bad
     // "FILE:LINE: REASON"
     std::string text() const;
 };

@@ -18,7 +18,13 @@
 //   - A row with one entry whose upper limit is zero (within 1E-08) would be
 //     taken out of the optimization by the generator: it becomes a bound of
 //     its column instead, and its dual comes back from the column's reduced
-//     cost.
+//     cost when that bound is the one the column stands at (for a fixed
+//     column the reduced cost's sign tells which: toward its lower bound
+//     when minimizing and the reduced cost is positive); otherwise the
+//     column keeps its reduced cost and the row's dual is 0.
+//   - Shifts, mirrors and ranges are formed in double precision from the
+//     model's numbers, and the records carry them as double items: the
+//     generator rounds each to a single once, as it reads it.
 //   - The generator gives its own meaning to some row names: a name whose
 //     first seven characters occur in "demand#apply$#" takes part in the
 //     price transfer, a name starting "demand" or "supply" sets the demand
@@ -28,12 +34,19 @@
 //   - Free rows other than the objective have no part in the system; their
 //     activity is still reported.
 //
+// The programs' limits are checked before anything runs (ImportShape): the
+// names, codes and values the optimizer needs once it has added its slack
+// and artificial columns, the store's columns, the installation's matrix
+// cells and the store's 32767 entries of the starting tableau. A model
+// beyond one of them is refused as too large, with the counts and the limit.
+//
 // Columns get the key names "#1", "#2", ... (data keys 1, 2, ..., group 0);
 // rows keep the model's names (or the new one where renamed); the objective
 // row is named by the objective label, the whole text as the generator looks
 // it up (" min: " or " max: " and six characters).
 //
-// The records of VX.DTA (list form, one record a line):
+// The records of VX.DTA (list form, one record a line; c, l, u, v, a, lo and
+// hi are double items of 16 digits, which the generator rounds as it reads):
 //   1,4,k,1,0,c              price of column k (data kind 1)
 //   1,4,k,3,0,l              low limit l (data kind 3), only a lower bound
 //   1,4,k,4,0,u              high limit u (data kind 4), only an upper bound
@@ -98,8 +111,8 @@ struct BoundRow {
     int model_row = 0;
     int column = 0;          // index into PlanImport::columns
     double coefficient = 0;  // the row's entry on that column (system terms)
-    bool sets_lower = false; // the row raised the column's lower bound
-    bool sets_upper = false; // the row lowered the column's upper bound
+    bool sets_lower = false; // the row raised the column's lower bound (the last row to do so)
+    bool sets_upper = false; // the row lowered the column's upper bound (the last row to do so)
 };
 
 struct PlanImport {
@@ -121,11 +134,55 @@ struct ImportSettings {
     int service_capacity = 64;    // the generator refuses more than capacity x 1000 cells
 };
 
-// Translates the model. False, with the reason (and the counts when the model
-// is beyond the system's limits: 800 names, the matrix capacity), when the
-// system cannot hold it; `plan` is then left empty.
+// Why a model was not imported.
+enum class ImportRefusal : uint8_t {
+    none,
+    bad_model,   // the model contradicts itself (a lower bound above its upper bound)
+    too_large,   // beyond a limit of the programs, or a value beyond the system's numbers
+    infeasible,  // the translation alone shows that no plan meets the model
+};
+
+// A row (or column) of the model that no plan can meet, and by how much the
+// nearest the model's other demands allow misses it.
+struct ImportViolation {
+    bool is_row = true;
+    std::string name;   // the model's own name
+    double amount = 0;
+};
+
+struct ImportOutcome {
+    ImportRefusal refusal = ImportRefusal::none;
+    std::vector<ImportViolation> violated;  // infeasible: what cannot be met
+};
+
+// Translates the model. False, with the reason (and the counts and the limit
+// when the model is beyond the system's limits), when the system cannot hold
+// it or the model has no solution; `plan` is then left empty.
+bool plan_import_translate(const MpsModel& model, const ImportSettings& settings, PlanImport& plan,
+                           std::string& reason, ImportOutcome& outcome);
 bool plan_import_translate(const MpsModel& model, const ImportSettings& settings, PlanImport& plan,
                            std::string& reason);
+
+// What the programs make of a translated plan, worked out as they do it:
+// the generator's rows and columns and the optimizer's slack and artificial
+// columns (Step E of its preparation: a slack for every <=, >= and range row,
+// an artificial for every row whose shifted right-hand side needs one), and
+// the entries of the starting tableau.
+struct ImportShape {
+    int rows = 0;          // m: the constraint rows and the objective
+    int columns = 0;       // n: the system's columns
+    int slacks = 0;        // S
+    int artificials = 0;   // A
+    int all_columns = 0;   // N = n + S + A
+    int column_capacity = 0;  // col_capacity after the generator: 2m + n + 2
+    long long names = 0;   // N + m, of NAME_LIMIT
+    long long codes = 0;   // n + m + N (and the basis list from n + m), of CODE_LIMIT
+    long long values = 0;  // 2m + 2N, of VALUE_LIMIT
+    long long cells = 0;   // n x (m + 1), of the installation's capacity x 1000
+    long long generated_entries = 0;  // the coefficients the generator stores
+    long long entries = 0;  // the starting tableau: coefficients, right-hand sides, slacks, artificials and their costs
+};
+ImportShape plan_import_shape(const PlanImport& plan);
 
 // Sets what the session program leaves in the run record for the generator:
 // row_count, col_count, name_capacity, name_top, name_table (columns from 1,
@@ -223,5 +280,14 @@ struct ModelSolution {
 // names sorted by the generator, column status, objective_value).
 bool plan_import_map_solution(const PlanImport& plan, const RunState& after, const SolutionRecords& records,
                               ModelSolution& solution, std::string& reason);
+
+// A plan whose generator run would store no coefficient (a model without
+// columns, or whose columns have no cost and no entry) has no tableau: the
+// generator refuses it as a data error. Its optimum is plain: every column at
+// its lower bound in the system, every row's activity 0 there (the
+// translation refuses such a model as infeasible when a row's limits exclude
+// that), the objective its constant.
+bool plan_import_has_no_tableau(const PlanImport& plan);
+void plan_import_solve_without_tableau(const PlanImport& plan, ModelSolution& solution);
 
 }  // namespace vx

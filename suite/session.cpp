@@ -65,8 +65,11 @@ std::vector<std::string> scenario_lines() {
         line += column(std::to_string(s) + (s == 1 ? "  master plan" : ""), 15);
         line += column(short_name(file) + (s > 1 && !file_exists(file) ? " (none)" : ""), 15);
         line += column(outcome_text(result.outcome), 25);
-        if (result.outcome == Outcome::optimal || result.outcome == Outcome::infeasible)
+        // An infeasible run has no plan, so no objective: only its iterations.
+        if (result.outcome == Outcome::optimal)
             line += right(number_text(result.objective), 11) + right(std::to_string(result.iterations), 11);
+        if (result.outcome == Outcome::infeasible)
+            line += std::string(11, ' ') + right(std::to_string(result.iterations), 11);
         while (!line.empty() && line.back() == ' ') line.pop_back();
         lines.push_back(line);
     }
@@ -154,8 +157,11 @@ void take_hand_over() {
         }
     } else if (run.handoff_code == HANDOFF_SCENARIO_RUN) {
         const Outcome outcome = run.infeasible_row_count > 0 ? Outcome::infeasible : Outcome::optimal;
-        record_result({run.scenario_number, outcome, run.objective_value, run.iteration_count});
-        session_message = scenario + outcome_text(outcome) + ", objective value" + number_text(run.objective_value);
+        const float objective = outcome == Outcome::optimal ? run.objective_value : 0.0f;
+        record_result({run.scenario_number, outcome, objective, run.iteration_count});
+        session_message = scenario + outcome_text(outcome) +
+                          (outcome == Outcome::optimal ? ", objective value" + number_text(run.objective_value)
+                                                       : std::string(INFEASIBLE_MESSAGE_END));
         back_from_run = true;
     }
     run.return_flag = 0;

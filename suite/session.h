@@ -32,6 +32,8 @@ namespace vx {
 inline constexpr std::string_view SESSION_TITLE = "VORTALINE    Application SESSION   P L A N";
 inline constexpr std::string_view SESSION_PROMPT = " ..SCENARIO select:";
 inline constexpr std::string_view SESSION_PROMPT_DIGIT = " ..SCENARIO select: ";  // and the digit
+// After "scenario s: INFEASIBLE" in the session's message: no objective, where to look.
+inline constexpr std::string_view INFEASIBLE_MESSAGE_END = ", no plan meets every limit (F3: the limits missed)";
 inline constexpr std::string_view NO_PLAN_TEXT = "no plan: the plan table offers none and there is no SESSION file";
 
 // handoff_code of a run the session or the utility program starts: VX-PS4

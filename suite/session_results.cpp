@@ -1,8 +1,9 @@
 // The outcomes of a plan's scenarios, kept between the runs of a session and
 // from one session to the next: data_path + Pnnnn.SCN, a list file of one
-// line per scenario that was run (scenario, outcome, objective value,
-// iterations), in scenario order. A file that cannot be read counts as no
-// outcome yet; it is written whole again with the next outcome.
+// line per scenario that was run (scenario, outcome, objective value (0 for
+// an infeasible outcome, which has no plan), iterations), in scenario order.
+// A file that cannot be read counts as no outcome yet; it is written whole
+// again with the next outcome.
 #include <algorithm>
 
 #include "common/file_set.h"

@@ -7,6 +7,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "screen/screen.h"
+#include "suite/basis_file.h"
 #include "suite/batch_end.h"
 #include "suite/plan_import.h"
 
@@ -22,7 +23,48 @@ std::string report_name() { return run.home_path + std::string(FILE_SOLUTION_REP
 
 std::string number_field(float v) { return pad_cut(number_text(v), 12); }
 
+// Padded to `width` but never cut: a line of the rows missed names its row whole.
+std::string padded(std::string text, size_t width) {
+    if (text.size() < width) text.append(width - text.size(), ' ');
+    return text;
+}
+
+std::string system_row_name(int16_t i) {
+    const int at = run.name_top - i;
+    if (at < 0 || static_cast<size_t>(at) >= run.name_table.size()) return std::string();
+    return run.name_table[static_cast<size_t>(at)];
+}
+
 }  // namespace
+
+std::string missed_limits_lines(std::string basis_text, std::string names_text) {
+    ShownNames names;
+    const bool shown = !names_text.empty() && shown_names_from_text(std::move(names_text), names);
+    std::string out = "\r\n" + std::string(RAW_MISSED_TITLE) + "\r\n\r\n" + std::string(RAW_MISSED_INTRO) + "\r\n" +
+                      std::string(RAW_MISSED_INTRO_2) + "\r\n\r\n";
+    BasisFile basis;
+    // A basis of other counts is an older run's: it says nothing of this plan.
+    if (!basis_file_from_text(std::move(basis_text), basis) || basis.rows != run.row_count ||
+        basis.columns != run.col_count)
+        return out + std::string(RAW_MISSED_UNKNOWN) + "\r\n";
+    if (basis.shortfalls.empty()) return out + std::string(RAW_MISSED_NONE) + "\r\n";
+    // the rows first, then the columns, each in the file's order
+    for (const bool rows : {true, false}) {
+        for (const BasisShortfall& s : basis.shortfalls) {
+            if (s.is_row != rows) continue;
+            const std::string amount = std::string(RAW_MISSED_BY) + number_text(s.amount, NumberKind::single);
+            if (s.is_row) {
+                const std::string name = system_row_name(s.index);
+                out += std::string(RAW_MISSED_ROW) + padded(shown ? names.row(name) : name, 23) + amount + "\r\n";
+            } else {
+                const std::string& name = run.name_table[static_cast<size_t>(s.index)];
+                out += std::string(RAW_MISSED_COLUMN) + padded(name, 5) + " " +
+                       padded(shown ? names.column(name) : std::string(), 17) + amount + "\r\n";
+            }
+        }
+    }
+    return out;
+}
 
 std::string raw_solution_lines(std::string_view data_text, const std::string& names_file) {
     ShownNames names;
@@ -44,7 +86,7 @@ std::string raw_solution_lines(std::string_view data_text, const std::string& na
     for (int16_t i = 1; i <= run.row_count && static_cast<size_t>(i) < records.rows.size(); ++i) {
         const SolutionRecords::Row& r = records.rows[static_cast<size_t>(i)];
         if (!r.given || run.code_table[static_cast<size_t>(i)] < FIRST_CONSTRAINT_TYPE) continue;
-        const std::string& name = run.name_table[static_cast<size_t>(run.name_top - i)];
+        const std::string name = system_row_name(i);
         out += "    " + pad_cut(shown ? names.row(name) : name, 23) + " SL=" + number_field(r.slack) +
                " D$=" + number_field(r.dual) + "\r\n";
     }
@@ -71,7 +113,14 @@ void write_raw_solution_list() {
     if (end != std::string::npos) report.erase(end);
     const std::string data = run.home_path + std::string(FILE_DATA);
     const std::string data_text = file_exists(data) ? read_whole_file(data) : std::string();
-    report += raw_solution_lines(data_text, run.home_path + std::string(FILE_MODEL_NAMES));
+    const std::string names_file = run.home_path + std::string(FILE_MODEL_NAMES);
+    // No plan meets the limits: first the rows and bounds the last one misses.
+    if (run.infeasible_row_count > 0) {
+        const std::string basis = run.home_path + std::string(FILE_BASIS);
+        report += missed_limits_lines(file_exists(basis) ? read_whole_file(basis) : std::string(),
+                                      file_exists(names_file) ? read_whole_file(names_file) : std::string());
+    }
+    report += raw_solution_lines(data_text, names_file);
     report += std::string(1, END_BYTE) + "\r\n";
     // Written beside the report first: a write that fails (a full disk)
     // leaves the optimizer's report as it was.

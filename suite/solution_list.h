@@ -1,7 +1,22 @@
 // VX-PS4, the program after the optimizer: the raw solution list under the
 // optimizer's heading in VX.SC3, screen 3, and the hand-back.
 //
-// The list (appended after the heading, before the file's 1Ah end line):
+// The list (appended after the heading, before the file's 1Ah end line),
+// after an infeasible outcome (infeasible_row_count > 0) first what the last
+// plan of phase 1 misses, from the optimizer's VX.BAS:
+//
+//   (empty line)
+//   08h "   ...I N F E A S I B L E...(LIMITS MISSED)" 08h
+//   (empty line)
+//   "   no plan meets every limit: the last plan phase 1 tried misses these;"
+//   "   the lists below are that plan"
+//   (empty line)
+//   "    row     ", shown name padded to 23, " missed by", amount
+//                                                       one line per row missed
+//   "    column  ", key name padded to 5, " ", shown name padded to 17,
+//       " missed by", amount                            one line per column missed
+//
+// (names are padded, never cut: a line must name the row it means), then:
 //
 //   (empty line)
 //   08h "   ...V A R I A B L E S...(COLUMNS)" 08h
@@ -20,7 +35,10 @@
 // sign position; the names are the system's, and beside them the model's own
 // ones from VX.NAM when the plan came from an MPS model. Without the
 // heading (the optimizer was not asked for the raw solution) no list is
-// written; without solution records the list says so.
+// written; without solution records the list says so. An amount missed is
+// the number text of a single, never cut; when VX.BAS is missing, damaged or
+// not of this run's counts, the lines of the rows missed say that they are
+// not known.
 #pragma once
 
 #include <string>
@@ -36,11 +54,25 @@ inline constexpr std::string_view RAW_LEGEND =
     "   name:lo = measured from its lower bound, name:up = down from its upper bound,";
 inline constexpr std::string_view RAW_LEGEND_2 = "   name:+ and name:- = the two halves of a free column";
 inline constexpr std::string_view RAW_BASIC_MARK = " BS ";
+inline constexpr std::string_view RAW_MISSED_TITLE = "\x08   ...I N F E A S I B L E...(LIMITS MISSED)\x08";
+inline constexpr std::string_view RAW_MISSED_INTRO =
+    "   no plan meets every limit: the last plan phase 1 tried misses these;";
+inline constexpr std::string_view RAW_MISSED_INTRO_2 = "   the lists below are that plan";
+inline constexpr std::string_view RAW_MISSED_ROW = "    row     ";
+inline constexpr std::string_view RAW_MISSED_COLUMN = "    column  ";
+inline constexpr std::string_view RAW_MISSED_BY = " missed by";
+inline constexpr std::string_view RAW_MISSED_NONE =
+    "            ..........no limit missed beyond the tolerance of singles...........";
+inline constexpr std::string_view RAW_MISSED_UNKNOWN =
+    "            ..........not known: this run left no final basis...........";
 inline constexpr int16_t RAW_REPORT_SCREEN = 3;
 
 // The lines of the list for the run record as it stands, the data file's text
 // and the names file (empty when there is none).
 std::string raw_solution_lines(std::string_view data_text, const std::string& names_file);
+// The lines of what the last plan misses, for the run record as it stands,
+// the text of VX.BAS and that of the names file (each empty when there is none).
+std::string missed_limits_lines(std::string basis_text, std::string names_text);
 
 // The steps of VX-PS4.
 void check_chain_start();          // not started through the chain: end

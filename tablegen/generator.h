@@ -134,6 +134,15 @@ float& column_upper(int j);
 // text(x) of a single: the general numeric text form without its first character.
 std::string single_text(float x);
 
+// The result of the program's single-precision arithmetic on singles. `exact`
+// is one operation on two singles done in double (a sum, a difference or a
+// product, exact or rounded once), which rounds to the same single as the
+// operation in single precision. A result beyond the program single's range
+// (|v| above 1.701412E+38) is run-time error 6 (overflow), raised before the
+// result is stored anywhere: no record, limit or report line holds a value
+// that no program single can carry to the next program.
+float single_result(double exact);
+
 void sort_name_range(int count, std::string& (*name_at)(int));
 int find_row(std::string_view name);     // 0 (and status + 1) when absent
 int find_column(std::string_view name);  // 0 (and status + 1) when absent

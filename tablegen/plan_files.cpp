@@ -272,7 +272,8 @@ void write_plan_files() {
     // 4. The bounds; two bounds within 1E-08 of each other fix the column.
     for (int j = 1; j <= run.master_third_count; ++j) {
         if (column_type(j) == 0) continue;
-        if (std::fabs(column_upper(j) - column_lower(j)) <= SMALL) column_type(j) = TYPE_FIXED;
+        const float range = single_result(static_cast<double>(column_upper(j)) - static_cast<double>(column_lower(j)));
+        if (std::fabs(range) <= SMALL) column_type(j) = TYPE_FIXED;
         gen.data_file.write_record({RECORD_COLUMN_BOUNDS, static_cast<long>(j), column_lower(j), column_upper(j)});
         list.write_record({static_cast<long>(j), static_cast<long>(column_type(j)), column_lower(j), column_upper(j)});
     }

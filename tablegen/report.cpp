@@ -152,7 +152,8 @@ void write_equations() {
                            "  " + row_type_label(row_type(row)) + "  ";
         if (row_type(row) >= FIRST_CONSTRAINT_TYPE) {
             head += std::string(REPORT_RHS) + low_text(row_lower(row));
-            if (std::fabs(row_upper(row) - row_lower(row)) > SMALL) head += ":" + high_text(row_upper(row));
+            const float range = single_result(static_cast<double>(row_upper(row)) - static_cast<double>(row_lower(row)));
+            if (std::fabs(range) > SMALL) head += ":" + high_text(row_upper(row));
         }
         line(head);
         terms = std::string(REPORT_TERM_LEAD);

@@ -184,11 +184,12 @@ void check_matrix_size() {
     if (matrix_too_large()) generator_abort(MATRIX_OVERFLOW_MESSAGE);
 }
 
-// 12. m x n without 16-bit overflow, then in single precision.
+// 12. m x n without 16-bit overflow, then in single precision (a countdown
+// beyond the single's range is the overflow: the hand-over could not carry it).
 void estimate_time() {
     check_point();
     const long cells = static_cast<long>(run.row_count) * run.col_count;
-    run.countdown = static_cast<float>(cells) * run.time_per_cell;
+    run.countdown = single_result(static_cast<double>(static_cast<float>(cells)) * static_cast<double>(run.time_per_cell));
 }
 
 // 13.

@@ -78,6 +78,8 @@ float& column_upper(int j) { return run.value_table[static_cast<size_t>(run.col_
 
 std::string single_text(float x) { return number_text(x).substr(1); }
 
+float single_result(double exact) { return narrow_to_single(exact); }
+
 void sort_name_range(int count, std::string& (*name_at)(int)) {
     // 1. The gap starts at the count.
     int gap = count;
@@ -216,9 +218,13 @@ void apply_row_entry(const DataRecord& r) {
     const float bs = r.b * r.sign;
     // The larger of the two from the lower limit and the smaller from the
     // upper, so that a range stays a range (lower at most upper) whichever
-    // the sign.
-    row_lower(row) = row_lower(row) - std::max(as, bs);
-    row_upper(row) = row_upper(row) - std::min(as, bs);
+    // the sign. Both sums are formed before either is stored: a sum beyond
+    // the single's range (two right-hand sides of 1E+38) is the overflow
+    // of this record, and the row keeps the limits it had.
+    const float lower = single_result(static_cast<double>(row_lower(row)) - static_cast<double>(std::max(as, bs)));
+    const float upper = single_result(static_cast<double>(row_upper(row)) - static_cast<double>(std::min(as, bs)));
+    row_lower(row) = lower;
+    row_upper(row) = upper;
 }
 
 void apply_record(const DataRecord& r) {
@@ -262,7 +268,10 @@ void transfer_prices() {
                 continue;
             }
             if (mode == 1) {
-                const double moved = std::fabs(a) * price + p;
+                // |a| x price + p in single precision, each step within the
+                // single's range.
+                const float drawn = single_result(static_cast<double>(std::fabs(a)) * static_cast<double>(price));
+                const double moved = single_result(static_cast<double>(drawn) + static_cast<double>(p));
                 matrix_put(objective, c, moved);
             }
         }

@@ -23,10 +23,13 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/sector.h"
+#include "screen/request_block.h"
 #include "screen/screen.h"
 #include "screen/service_state.h"
 #include "tools/commands.h"
 #include "tools/dump.h"
+#include "tools/install_service.h"
 
 namespace vx {
 
@@ -60,6 +63,26 @@ std::vector<uint8_t> read_bytes_file(const fs::path& path) {
 std::string read_text_file(const fs::path& path) {
     const std::vector<uint8_t> bytes = read_bytes_file(path);
     return std::string(bytes.begin(), bytes.end());
+}
+
+// The service figures of the installation in DIR (its drive C:'s
+// VXSVC.IMG: sector 0, then the check byte FDh of the allocation table),
+// each within what vx install writes; the figures of a fresh installation
+// where DIR holds no service drive.
+ServiceImageOptions service_figures_of(const fs::path& dir) {
+    ServiceImageOptions figures;
+    const std::vector<uint8_t> image = read_bytes_file(dir / "C" / SERVICE_IMAGE_NAME);
+    if (image.size() <= rb::CHECK_BYTE || image[rb::CHECK_BYTE] != SERVICE_CHECK_BYTE) return figures;
+    const uint8_t* p = image.data();
+    auto take = [](int value, int low, int high, int& figure) {
+        if (value >= low && value <= high) figure = value;
+    };
+    figures.monochrome = get_word(p, rb::BASE_VIDEO_SEGMENT) == MONO_VIDEO_SEGMENT;
+    take(get_word(p, rb::SCREEN_COUNT), 1, MAX_SCREENS, figures.screen_count);
+    take(get_word(p, rb::CAPACITY), 1, 32767, figures.capacity);
+    figures.coprocessor = p[rb::COPROCESSOR] == 1 ? 1 : 0;
+    take(get_word(p, rb::WORKING_MEMORY_SIZE), 2, 4095, figures.working_memory);
+    return figures;
 }
 
 int objective_mode_for(const MpsModel& model, const BatchOptions& o) {
@@ -207,10 +230,11 @@ std::string objective_env_name(const MpsModel& model) {
     return out.empty() ? DEFAULT_OBJECTIVE_NAME : out;
 }
 
-ImportSettings settings_for_run(const MpsModel& model, const BatchOptions& options) {
+ImportSettings settings_for_run(const MpsModel& model, const BatchOptions& options, const std::string& home) {
     ImportSettings s;
     s.objective_mode = static_cast<int16_t>(objective_mode_for(model, options));
     s.objective_label = std::string((s.objective_mode & 1) ? " min: " : " max: ") + pad_cut(objective_env_name(model), 6);
+    s.service_capacity = home.empty() ? ServiceImageOptions{}.capacity : service_figures_of(fs::absolute(home)).capacity;
     return s;
 }
 
@@ -233,6 +257,15 @@ bool install_for_run(const fs::path& dir, const MpsModel& model, const BatchOpti
                        "--trace-flags", std::to_string(options.trace_flags),
                        "--option-bits", std::to_string(OPTION_BITS_RUN),
                        "--tune-record", "0"};
+    // The service drive is written anew with the figures it had: the run
+    // uses the installation's capacity, the one the import was checked against.
+    const ServiceImageOptions figures = service_figures_of(dir);
+    for (const std::string& a : {std::string("--screens"), std::to_string(figures.screen_count),
+                                 std::string("--capacity"), std::to_string(figures.capacity),
+                                 std::string("--working-memory"), std::to_string(figures.working_memory)})
+        args.push_back(a);
+    if (figures.monochrome) args.push_back("--mono");
+    if (figures.coprocessor != 1) args.push_back("--no-coprocessor");
     if (!whole) args.push_back("--minimal");
     if (vx_install(args) != 0) {
         reason = "vx install " + dir.string() + " failed";
@@ -295,6 +328,16 @@ BatchResult run_chain(const fs::path& dir, const PlanImport& plan, const BatchOp
                       std::string& chain_output) {
     BatchResult result;
     result.dual = options.dual;
+    if (!options.stop_after_gen && plan_import_has_no_tableau(plan)) {
+        // The generator would refuse a plan without a coefficient as a data
+        // error; its optimum needs no program (the import refused it when a
+        // row's limits exclude it).
+        plan_import_solve_without_tableau(plan, result.solution);
+        result.solution_known = true;
+        result.shortfalls = model_shortfalls(plan.model, result.solution);
+        result.outcome = result.shortfalls.empty() ? BatchOutcome::optimal : BatchOutcome::infeasible;
+        return result;
+    }
     int fds[2];
     if (pipe(fds) != 0) {
         result.message = "cannot make a pipe for the chain's output";

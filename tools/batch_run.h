@@ -45,19 +45,25 @@ struct BatchResult {
     std::vector<ModelShortfall> shortfalls;  // what the plan misses of the model (infeasible: why none holds)
 };
 
-// Reads an MPS model file (a host path). False with "FILE:LINE: reason".
-bool read_model_file(const std::string& file, MpsModel& model, std::string& error);
+// Reads an MPS model file (a host path). False with "FILE:LINE: reason";
+// `too_large` (when given) tells a model refused for more names than the
+// system holds from a model that cannot be read.
+bool read_model_file(const std::string& file, MpsModel& model, std::string& error, bool* too_large = nullptr);
 
 // The environment's objective name for a model: its objective row's name,
 // cut to six characters (printable ASCII; "OBJ" when it has none).
 std::string objective_env_name(const MpsModel& model);
 
-// vx install DIR with the options of the run. False with the reason.
+// vx install DIR with the options of the run. An installation that is
+// there already keeps its service figures (screens, capacity, coprocessor
+// flag, working memory, adapter). False with the reason.
 bool install_for_run(const std::filesystem::path& dir, const MpsModel& model, const BatchOptions& options,
                      std::string& reason);
 
-// The settings the import takes from that installation.
-ImportSettings settings_for_run(const MpsModel& model, const BatchOptions& options);
+// The settings the import takes from the installation the run will use:
+// DIR's own service figures when DIR (--home) holds an installation, else
+// those vx install gives a fresh one.
+ImportSettings settings_for_run(const MpsModel& model, const BatchOptions& options, const std::string& home = {});
 
 // In the current process (its current directory becomes DIR): the run record
 // as the dispatcher and the session leave it for VX-GEN, and VX.DTA, VX.NAM
@@ -69,7 +75,9 @@ void prepare_session_record(const std::filesystem::path& dir, const PlanImport& 
 bool read_batch_end(const std::filesystem::path& dir, RunState& state);
 
 // Runs the chain for an imported plan in the installation DIR and reads the
-// outcome. `chain_output` gets what the programs wrote.
+// outcome. `chain_output` gets what the programs wrote. A plan that has no
+// tableau (plan_import_has_no_tableau) runs no program: its plain optimum
+// is the outcome (iterations 0).
 BatchResult run_chain(const std::filesystem::path& dir, const PlanImport& plan, const BatchOptions& options,
                       std::string& chain_output);
 

@@ -38,11 +38,17 @@ namespace {
 
 constexpr int EXIT_USAGE = 2;
 constexpr int EXIT_FAILED = 1;
+// As vx solve: the import's own findings of a model it cannot hold or that
+// has no solution.
+constexpr int EXIT_INFEASIBLE = 10;
+constexpr int EXIT_TOO_LARGE = 30;
 
 constexpr const char* IMPORT_USAGE =
     "usage: vx import MODEL --home DIR [--min|--max] [--dual]\n"
     "  the model imported into the installation DIR (made when missing): the run record in\n"
-    "  DIR/C/VX.HND and the data records in DIR/C/VX.DTA, ready for VX-GEN; nothing is run\n";
+    "  DIR/C/VX.HND and the data records in DIR/C/VX.DTA, ready for VX-GEN; nothing is run\n"
+    "  exit status: 0 imported, 10 infeasible, 30 too large for the system (checked against DIR's\n"
+    "  own service figures), 2 bad usage or a model that cannot be read, 1 the installation failed\n";
 constexpr const char* EXPORT_USAGE =
     "usage: vx export --home DIR FILE [--plan N] [--scenario K]\n"
     "  the plan of the installation DIR as the generator left it, written to FILE as free MPS\n"
@@ -253,10 +259,19 @@ int vx_import(const Args& args) {
     MpsModel model;
     PlanImport plan;
     std::string error;
-    if (!read_model_file(model_file, model, error) ||
-        !plan_import_translate(model, settings_for_run(model, options), plan, error)) {
-        std::cerr << "vx import: " << (error.find(model_file) == 0 ? "" : model_file + ": ") << error << "\n";
-        return EXIT_USAGE;
+    bool too_many_names = false;
+    ImportOutcome found;
+    ImportRefusal& refusal = found.refusal;
+    if (!read_model_file(model_file, model, error, &too_many_names)) {
+        refusal = too_many_names ? ImportRefusal::too_large : ImportRefusal::bad_model;
+    } else if (!plan_import_translate(model, settings_for_run(model, options, home), plan, error, found)) {
+        error = model_file + ": " + error;
+    }
+    if (refusal != ImportRefusal::none) {
+        std::cerr << "vx import: " << error << "\n";
+        return refusal == ImportRefusal::infeasible ? EXIT_INFEASIBLE
+               : refusal == ImportRefusal::too_large ? EXIT_TOO_LARGE
+                                                     : EXIT_USAGE;
     }
     const fs::path dir = fs::absolute(home);
     if (!install_for_run(dir, model, options, error)) {

@@ -8,9 +8,10 @@
 // solved one after another, each with its own outcome line.
 //
 // Exit status: 0 optimal (or generated, with --stop-after gen), 10
-// infeasible, 20 unbounded, 30 aborted (the abort message is printed), 2 bad
-// usage or a model that cannot be imported. With several models, the status
-// of the first one that did not end optimal.
+// infeasible (the import's own findings too), 20 unbounded, 30 aborted or too
+// large for the system (the message is printed; no program runs for a model
+// the import finds too large), 2 bad usage or a model that cannot be read.
+// With several models, the status of the first one that did not end optimal.
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -52,8 +53,8 @@ constexpr const char* SOLVE_USAGE =
     "  --json           the outcome as JSON: one object per model (an array for several)\n"
     "  --stop-after gen only generate: the tableau (VX.MAT) and its report (VX.SC4) stay\n"
     "  --time-limit S   after S seconds (default 600) the run gets the operator's abort\n"
-    "exit status: 0 optimal, 10 infeasible, 20 unbounded, 30 aborted, 2 bad usage or a model\n"
-    "             that cannot be imported (several models: the first that was not optimal)\n";
+    "exit status: 0 optimal, 10 infeasible, 20 unbounded, 30 aborted or too large for the system,\n"
+    "             2 bad usage or a model that cannot be read (several models: the first that was not optimal)\n";
 
 struct SolveArgs {
     std::vector<std::string> models;
@@ -228,7 +229,7 @@ nlohmann::json result_json(const std::string& file, const PlanImport& plan, cons
 
 }  // namespace
 
-bool read_model_file(const std::string& file, MpsModel& model, std::string& error) {
+bool read_model_file(const std::string& file, MpsModel& model, std::string& error, bool* too_large) {
     std::error_code ec;
     if (fs::exists(file, ec) && !fs::is_regular_file(file, ec)) {
         error = file + ": is not a file";
@@ -245,6 +246,7 @@ bool read_model_file(const std::string& file, MpsModel& model, std::string& erro
     MpsError e;
     if (!mps_read_bytes(bytes, file, model, e)) {
         error = e.text();
+        if (too_large != nullptr) *too_large = e.beyond_limit;
         return false;
     }
     return true;
@@ -270,14 +272,38 @@ int solve_one(const std::string& file, const SolveArgs& a, nlohmann::json& json_
     MpsModel model;
     std::string error;
     PlanImport plan;
-    auto refuse = [&](const std::string& why) {
+    // A model the system cannot hold is aborted as a run that overflows
+    // is; an infeasibility the import finds is the infeasible outcome,
+    // without an objective; anything else is refused as bad input. `why` is
+    // the whole message (standard error, the REFUSED line); `outcome`, when
+    // given, the message of an outcome line, which names the file itself.
+    ImportOutcome found;
+    auto refuse = [&](const std::string& why, ImportRefusal kind = ImportRefusal::bad_model, std::string outcome = {}) {
+        if (outcome.empty()) outcome = why;
+        if (kind == ImportRefusal::infeasible) {
+            nlohmann::json violated = nlohmann::json::array();
+            for (const ImportViolation& v : found.violated)
+                violated.push_back({{v.is_row ? "row" : "column", v.name}, {"amount", v.amount}});
+            json_out = {{"model", file},      {"name", model.name},   {"status", "infeasible"},
+                        {"message", outcome}, {"objective", nullptr}, {"violated", violated}};
+            if (!a.json) std::printf("%s: INFEASIBLE  %s\n", file.c_str(), outcome.c_str());
+            return EXIT_INFEASIBLE;
+        }
         std::cerr << "vx solve: " << why << "\n";
+        if (kind == ImportRefusal::too_large) {
+            json_out = {{"model", file}, {"name", model.name}, {"status", "aborted"}, {"message", outcome}};
+            if (!a.json) std::printf("%s: ABORTED  %s\n", file.c_str(), outcome.c_str());
+            return EXIT_ABORTED;
+        }
         json_out = {{"model", file}, {"status", "refused"}, {"error", why}};
         if (!a.json) std::printf("%s: REFUSED  %s\n", file.c_str(), why.c_str());
         return EXIT_USAGE;
     };
-    if (!read_model_file(file, model, error)) return refuse(error);
-    if (!plan_import_translate(model, settings_for_run(model, a.batch), plan, error)) return refuse(file + ": " + error);
+    bool too_many_names = false;
+    if (!read_model_file(file, model, error, &too_many_names))
+        return refuse(error, too_many_names ? ImportRefusal::too_large : ImportRefusal::bad_model);
+    if (!plan_import_translate(model, settings_for_run(model, a.batch, a.home), plan, error, found))
+        return refuse(file + ": " + error, found.refusal, error);
 
     const bool fresh = a.home.empty();
     const fs::path dir = fresh ? fresh_folder() : fs::absolute(a.home);

@@ -85,6 +85,16 @@ const KnownCase KNOWN[] = {
      "NAME rcmax\nOBJSENSE MAX\nROWS\n N obj\n L r\nCOLUMNS\n y obj -1 r 1\n z obj 1 r 1\nRHS\n r 10\n"
      "BOUNDS\n LO b y 2\n UP b z 3\nENDATA\n",
      1, {{"y", 2, -1}, {"z", 3, 1}}, {{"r", 5, 0}}},
+    {"a zero-right-hand-side singleton row whose column's own bound holds: min 3x + y, r: 2x <= 0, g: y >= 1",
+     "NAME ownbound\nROWS\n N cost\n L r\n G g\nCOLUMNS\n x cost 3 r 2\n y cost 1 g 1\nRHS\n rhs g 1\nENDATA\n", 1,
+     {{"x", 0, 3}, {"y", 1, 0}}, {{"r", 0, 0}, {"g", 1, 1}}},
+    {"a shift rounded once: min x, big: 2x >= 24691334, -7 <= x <= 12345667 (integer)",
+     "NAME shift\nROWS\n N cost\n G big\nCOLUMNS\n M1 'MARKER' 'INTORG'\n x cost 1 big 2\n M2 'MARKER' 'INTEND'\n"
+     "RHS\n rhs big 24691334\nBOUNDS\n LO b x -7\n UP b x 12345667\nENDATA\n",
+     12345667, {{"x", 12345667, 0}}, {{"big", 24691334, 0.5}}},
+    {"no columns: the objective is the constant, every row's activity 0",
+     "NAME nocol\nROWS\n N obj\n L c\n G g\n E e\nCOLUMNS\nRHS\n rhs c 5 g -1\n rhs obj -2.5\nENDATA\n", 2.5, {},
+     {{"c", 0, 0}, {"g", 0, 0}, {"e", 0, 0}}},
     {"an objective constant: RHS -5 on the objective row adds 5",
      "NAME const\nOBJSENSE MAX\nROWS\n N profit\n L c1\n L c2\nCOLUMNS\n x profit 3 c1 1\n x c2 1\n"
      " y profit 2 c1 1\n y c2 3\nRHS\n c1 4 c2 7\n profit -5\nBOUNDS\n UP B x 3\nENDATA\n",
@@ -161,7 +171,6 @@ TEST(SolveBadModels, AreRefusedWithLineAndReasonAndNothingRuns) {
         {"a number that is not one", "NAME x\nROWS\n N obj\nCOLUMNS\n x obj one\nENDATA\n", ":5:", "not a number"},
         {"a name too long", "NAME x\nROWS\n N obj\nCOLUMNS\n " + std::string(40, 'c') + " obj 1\nENDATA\n", ":5:",
          "longer than 32"},
-        {"801 names (the objective and 800 columns)", many_columns(800), ":804:", "more than 800"},
         {"an empty file", "", ":1:", "empty"},
         {"random bytes", random_bytes(), ":1:", "not a text line"},
     };
@@ -180,7 +189,7 @@ TEST(SolveBadModels, AreRefusedWithLineAndReasonAndNothingRuns) {
     }
 }
 
-TEST(SolveBadModels, AMissingFileAndAModelBeyondTheMatrixAreRefused) {
+TEST(SolveBadModels, AMissingFileOrAFolderIsRefused) {
     TempDir dir("bad");
     auto r = run_solve({(dir / "nosuch.mps").string()}, dir.path());
     EXPECT_EQ(r.child.exit_status, 2);
@@ -188,16 +197,116 @@ TEST(SolveBadModels, AMissingFileAndAModelBeyondTheMatrixAreRefused) {
     r = run_solve({dir.path().string()}, dir.path());
     EXPECT_EQ(r.child.exit_status, 2);
     EXPECT_NE(r.child.err.find("is not a file"), std::string::npos) << r.child.err;
-    // 400 free columns need 800 system columns: 801 names with the objective.
+}
+
+std::string rows_of_one_column(int rows) {
+    std::string text = "NAME rows\nROWS\n N obj\n";
+    for (int i = 0; i < rows; ++i) text += " L r" + std::to_string(i) + "\n";
+    text += "COLUMNS\n x obj -1\n";
+    for (int i = 0; i < rows; ++i) text += " x r" + std::to_string(i) + " 1\n";
+    text += "RHS\n";
+    for (int i = 0; i < rows; ++i) text += " rhs r" + std::to_string(i) + " " + std::to_string(10 + i) + "\n";
+    return text + "ENDATA\n";
+}
+
+std::string free_columns(int n) {
     std::string text = "NAME split\nROWS\n N obj\nCOLUMNS\n";
     std::string bounds = "BOUNDS\n";
-    for (int j = 1; j <= 400; ++j) {
+    for (int j = 1; j <= n; ++j) {
         text += " x" + std::to_string(j) + " obj 1\n";
         bounds += " FR B x" + std::to_string(j) + "\n";
     }
-    r = run_solve({write_model(dir, "split.mps", text + bounds + "ENDATA\n")}, dir.path());
-    EXPECT_EQ(r.child.exit_status, 2);
-    EXPECT_NE(r.child.err.find("801 names"), std::string::npos) << r.child.err;
+    return text + bounds + "ENDATA\n";
+}
+
+// A model beyond a limit of the programs ends as an abort does (exit status
+// 30, the message with the counts and the limit) before any program runs.
+TEST(SolveOutcomes, AModelTooLargeForTheSystemIsAbortedBeforeAnyProgramRuns) {
+    struct Case {
+        const char* meaning;
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {"801 names in the file (the objective and 800 columns)", many_columns(800), "more than 800 rows and columns"},
+        {"400 free columns: 800 system columns and the objective", free_columns(400), "801 names where the system holds 800"},
+        {"600 rows x <= 10 + i: their slacks and artificials", rows_of_one_column(600), "1802 names where the system holds 800"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir("large");
+        const std::string model = write_model(dir, "large.mps", c.text);
+        auto r = run_solve({model, "--json"}, dir.path());
+        SCOPED_TRACE(std::string(c.meaning) + "\n" + r.child.out + r.child.err);
+        EXPECT_EQ(r.child.exit_status, 30);
+        EXPECT_EQ(r.json.value("status", ""), "aborted");
+        EXPECT_NE(r.json.value("message", "").find(c.message), std::string::npos);
+        EXPECT_EQ(r.json.value("message", "").find("INTERNAL ERROR"), std::string::npos);
+        size_t left = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++left;
+        EXPECT_EQ(left, 1u) << "no installation was made";
+        r = run_solve({model}, dir.path());
+        EXPECT_EQ(r.child.exit_status, 30);
+        EXPECT_NE(r.child.out.find("ABORTED"), std::string::npos);
+    }
+}
+
+// The import's own findings of infeasibility are the infeasible outcome:
+// exit status 10, no objective, the row that cannot be met.
+TEST(SolveOutcomes, AnInfeasibilityTheImportFindsIsTheInfeasibleOutcome) {
+    struct Case {
+        const char* meaning;
+        const char* text;
+        const char* row;
+        double amount;
+    } cases[] = {
+        {"2x = 0 with x >= 1", "NAME eq2x\nROWS\n N cost\n E r\nCOLUMNS\n x cost 1 r 2\nBOUNDS\n LO b x 1\nENDATA\n", "r", 2},
+        {"no columns and a row 0 >= 5", "NAME nocol\nROWS\n N obj\n G g\nCOLUMNS\nRHS\n rhs g 5\nENDATA\n", "g", 5},
+    };
+    for (const Case& c : cases) {
+        TempDir dir("infeasible");
+        const std::string model = write_model(dir, "m.mps", c.text);
+        const auto r = run_solve({model, "--json"}, dir.path());
+        SCOPED_TRACE(std::string(c.meaning) + "\n" + r.child.out + r.child.err);
+        EXPECT_EQ(r.child.exit_status, 10);
+        EXPECT_EQ(r.json.value("status", ""), "infeasible");
+        ASSERT_TRUE(r.json.contains("objective"));
+        EXPECT_TRUE(r.json["objective"].is_null());
+        ASSERT_TRUE(r.json["violated"].is_array());
+        ASSERT_EQ(r.json["violated"].size(), 1u);
+        EXPECT_EQ(r.json["violated"][0].value("row", ""), c.row);
+        EXPECT_DOUBLE_EQ(r.json["violated"][0].value("amount", 0.0), c.amount);
+    }
+}
+
+// 199 rows x_2i <= x_2i+1 over 400 columns: 80,400 cells, beyond the 64,000
+// of a default installation; an installation of capacity 100 (--home) holds
+// them, and keeps its capacity through the run.
+TEST(SolveFiles, HomeChecksTheModelAgainstItsOwnCapacity) {
+    std::string text = "NAME cells\nROWS\n N obj\n";
+    for (int i = 0; i < 199; ++i) text += " L r" + std::to_string(i) + "\n";
+    text += "COLUMNS\n";
+    for (int j = 0; j < 400; ++j) {
+        text += " x" + std::to_string(j) + " obj 1\n";
+        if (j < 398) text += " x" + std::to_string(j) + " r" + std::to_string(j / 2) + " " + (j % 2 == 0 ? "1" : "-1") + "\n";
+    }
+    text += "ENDATA\n";
+    TempDir dir("capacity");
+    const std::string model = write_model(dir, "cells.mps", text);
+    auto r = run_solve({model, "--json"}, dir.path());
+    EXPECT_EQ(r.child.exit_status, 30) << r.child.out << r.child.err;
+    EXPECT_NE(r.json.value("message", "").find("80400 cells where the installation holds 64000"), std::string::npos)
+        << r.json.dump();
+    const auto inst = dir / "inst";
+    ASSERT_TRUE(vx::test::install(inst, {"--capacity", "100"}));
+    const std::vector<uint8_t> image = vx::test::read_bytes(inst / "C" / "VXSVC.IMG");
+    r = run_solve({model, "--json", "--home", inst.string()}, dir.path());
+    EXPECT_EQ(r.child.exit_status, 0) << r.child.out << r.child.err;
+    EXPECT_EQ(r.json.value("status", ""), "optimal");
+    EXPECT_EQ(vx::test::read_bytes(inst / "C" / "VXSVC.IMG"), image) << "the service drive keeps its figures";
+    ASSERT_TRUE(vx::test::install(inst, {"--capacity", "50"}));
+    r = run_solve({model, "--json", "--home", inst.string()}, dir.path());
+    EXPECT_EQ(r.child.exit_status, 30) << r.child.out << r.child.err;
+    EXPECT_NE(r.json.value("message", "").find("80400 cells where the installation holds 50000"), std::string::npos)
+        << r.json.dump();
 }
 
 TEST(SolveOutcomes, InfeasibleAndUnboundedModelsGiveTheirStatus) {
@@ -374,31 +483,71 @@ TEST(VxImport, LeavesTheRecordAndTheDataForTheGenerator) {
     EXPECT_TRUE(vx::test::exists(dir / "inst" / "C" / "VXDATA" / "P9999-01.ML")) << r.out;
 }
 
+// vx import refuses what vx solve refuses, with the same exit statuses: a
+// model too large for the system 30, an infeasibility the import finds 10,
+// a model that cannot be read 2; nothing is written for the generator.
+TEST(VxImport, RefusesAsVxSolveDoes) {
+    struct Case {
+        const char* meaning;
+        std::string text;
+        int status;
+        const char* message;
+    } cases[] = {
+        {"600 rows x <= 10 + i", rows_of_one_column(600), 30, "1802 names where the system holds 800"},
+        {"2x = 0 with x >= 1", "NAME eq2x\nROWS\n N cost\n E r\nCOLUMNS\n x cost 1 r 2\nBOUNDS\n LO b x 1\nENDATA\n", 10,
+         "row r leaves column x no value"},
+        {"an unknown row", "NAME x\nROWS\n N obj\nCOLUMNS\n x nosuch 1\nENDATA\n", 2, "unknown row nosuch"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir("import");
+        vx::test::Child child;
+        child.program = vx::test::bin_path("vx");
+        child.args = {"import", write_model(dir, "m.mps", c.text), "--home", (dir / "inst").string()};
+        const auto r = vx::test::run_child(child);
+        EXPECT_EQ(r.exit_status, c.status) << c.meaning << "\n" << r.out << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.meaning << "\n" << r.err;
+        EXPECT_FALSE(vx::test::exists(dir / "inst" / "C" / "VX.DTA")) << c.meaning;
+    }
+}
+
 }  // namespace
 
 namespace {
 
-// A dense model of 210 rows and 155 columns (32,550 entries, the slack and
-// artificial columns on top) is within the name and cell limits of the import
-// but beyond the matrix store's 32,767 entries: the run ends in the clear
-// abort, exit status 30.
-TEST(SolveOutcomes, ATableauBeyondTheStoreEndsInTheMatrixOverflowAbort) {
+// Dense models of 210 rows. With 155 columns the starting tableau (32,705
+// coefficients, the right-hand sides, the slack and the artificial columns)
+// is beyond the matrix store's 32,767 entries: refused before the run. With
+// 150 columns it starts within them (32,490), and the fill-in of the pivots
+// passes them: the run ends in the clear abort. Both are exit status 30.
+std::string dense_rows(int columns) {
     std::string text = "NAME dense\nROWS\n N obj\n";
     for (int i = 0; i < 210; ++i) text += " L r" + std::to_string(i) + "\n";
     text += "COLUMNS\n";
-    for (int j = 0; j < 155; ++j) {
+    for (int j = 0; j < columns; ++j) {
         text += " x" + std::to_string(j) + " obj -" + std::to_string(1 + j % 9) + "\n";
         for (int i = 0; i < 210; ++i)
             text += " x" + std::to_string(j) + " r" + std::to_string(i) + " " + std::to_string(1 + (i * 7 + j) % 9) + "\n";
     }
     text += "RHS\n";
     for (int i = 0; i < 210; ++i) text += " rhs r" + std::to_string(i) + " " + std::to_string(50 + i % 50) + "\n";
-    TempDir dir("dense");
-    const auto r = run_solve({write_model(dir, "dense.mps", text + "ENDATA\n"), "--json"}, dir.path());
-    EXPECT_EQ(r.child.exit_status, 30) << r.child.out << r.child.err;
-    EXPECT_EQ(r.json.value("status", ""), "aborted");
-    EXPECT_NE(r.json.value("message", "").find("PROBLEM too LARGE! space for MATRIX overflowed"), std::string::npos)
-        << r.json.dump();
+    return text + "ENDATA\n";
+}
+
+TEST(SolveOutcomes, ATableauBeyondTheStoreIsRefusedOrEndsInTheMatrixOverflowAbort) {
+    struct Case {
+        int columns;
+        const char* message;
+    } cases[] = {
+        {155, "33545 entries where the matrix store holds 32767"},
+        {150, "PROBLEM too LARGE! space for MATRIX overflowed"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir("dense");
+        const auto r = run_solve({write_model(dir, "dense.mps", dense_rows(c.columns)), "--json"}, dir.path());
+        EXPECT_EQ(r.child.exit_status, 30) << c.columns << r.child.out << r.child.err;
+        EXPECT_EQ(r.json.value("status", ""), "aborted") << c.columns;
+        EXPECT_NE(r.json.value("message", "").find(c.message), std::string::npos) << r.json.dump();
+    }
 }
 
 }  // namespace

@@ -81,8 +81,10 @@ LpModel stuck_artificials(float b1, float b2, float b3) {
 
 TEST_F(OptimizerEdges, PhaseOneEndsFeasibleWhenEveryRowHoldsWithinItsSinglesTolerance) {
     // A row holds when it misses its limit by at most 1E-06 times the larger
-    // of 1, its limit and the sum of |a x|; the artificial sum itself is no
-    // measure (the data are singles, good to about seven digits).
+    // of 1 and the sum of |a x| and |limit| (and what the rounding of the
+    // rows fixing the plan may add, at most ten times that); the artificial
+    // sum itself is no measure (the data are singles, good to about seven
+    // digits).
     struct Case {
         const char* meaning;
         float b1, b2, b3;
@@ -94,8 +96,9 @@ TEST_F(OptimizerEdges, PhaseOneEndsFeasibleWhenEveryRowHoldsWithinItsSinglesTole
         {"a row of magnitude 1 missed by 2.0E-07 goes on to phase 2", 2.0E-07f, 0, 0, OUTCOME_OPTIMAL, 0},
         {"two rows missed by 2.0E-07 each go on to phase 2, although the sum is beyond epsilon", 2.0E-07f,
          2.0E-07f, 0, OUTCOME_OPTIMAL, 0},
-        {"rows of 1000 disagreeing by 4.9E-04 hold together", 1000, 0, 1000.00049f, OUTCOME_OPTIMAL, 0},
-        {"rows of 1000 disagreeing by 2.0E-03 are infeasible", 1000, 0, 1000.002f, OUTCOME_INFEASIBLE, 1},
+        // x = 1000 in a row of limit 1000: 1E-06 x (|a x| + |limit|) = 2E-03
+        {"rows of 1000 disagreeing by 1.5E-03 hold together", 1000, 0, 1000.0015f, OUTCOME_OPTIMAL, 0},
+        {"rows of 1000 disagreeing by 1.0E-01 are infeasible", 1000, 0, 1000.1f, OUTCOME_INFEASIBLE, 1},
     };
     for (const Case& c : cases) {
         const OptimizerResult res = solve_primal(stuck_artificials(c.b1, c.b2, c.b3));

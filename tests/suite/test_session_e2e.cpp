@@ -361,6 +361,42 @@ TEST_F(SessionEndToEnd, TheWorkshopsScenariosAreOptimizedAndTheirOutcomesShown) 
     EXPECT_NE(text.find("\x08scenario 3: OPTIMAL, objective value 3100\x08"), std::string::npos) << text;
 }
 
+// An infeasible plan in a session: x <= 3 and y <= 2 cannot meet
+// need: x + y >= 10, which every last plan of phase 1 misses by 5. Screen 1
+// shows the outcome and the iterations but no objective; screen 3 names the
+// row and the amount.
+TEST_F(SessionEndToEnd, AnInfeasiblePlanShowsNoObjectiveAndScreenThreeNamesTheRowMissed) {
+    write_file(data() / "P0001.DBS",
+               "NAME short\nROWS\n N cost\n G need\n L cap\nCOLUMNS\n x cost 1 need 1\n x cap 1\n"
+               " y cost 1 need 1\n y cap -1\nRHS\n need 10 cap 100\nBOUNDS\n UP B x 3\n UP B y 2\nENDATA\n");
+    const auto r = run("VX-MENU", "ALT-1 ALT-1");
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    // The outcome kept: infeasible (1), no objective, the run's iterations.
+    const std::string results = read_file(data() / "P0001.SCN");
+    ASSERT_EQ(results.rfind("1,1,0,", 0), 0u) << results;
+    const std::string iterations = results.substr(6, results.find("\r\n") - 6);
+    ASSERT_FALSE(iterations.empty());
+    ASSERT_TRUE(std::all_of(iterations.begin(), iterations.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        << results;
+    // The row of screen 1: the objective's 11 columns blank, the iterations in theirs.
+    const std::string row = " \x10 1  master plan P0001.DBS      INFEASIBLE" + std::string(15 + 11, ' ') +
+                            std::string(11 - iterations.size(), ' ') + iterations + "\r\n";
+    const std::string text = screen1_text();
+    EXPECT_NE(text.find(row), std::string::npos) << text;
+    EXPECT_NE(text.find("\x08scenario 1: INFEASIBLE, no plan meets every limit (F3: the limits missed)\x08"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("objective value"), std::string::npos) << text;
+    // Screen 3 is VX-PS4's listing: the row missed, by the model's name, and its amount.
+    const std::string row_missed = "    row     need                    missed by 5";
+    const std::string list = read_file(home() / "VX.SC3");
+    EXPECT_NE(list.find(row_missed + "\r\n"), std::string::npos) << list;
+    const std::string shown = vx::test::screen_block(vx::test::screens(dir()).out, 3);
+    EXPECT_NE(shown.find("file: \"C:\\VX.SC3\""), std::string::npos) << shown;
+    EXPECT_NE(shown.find("| " + row_missed + "\n"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("    row     cap"), std::string::npos) << "cap holds:\n" << shown;
+}
+
 // The workshop's master plan as the generator left it, exported to MPS, solves
 // to the same optimum as in the session.
 TEST_F(SessionEndToEnd, TheWorkshopExportedToMpsSolvesToTheSameOptimum) {

@@ -308,6 +308,32 @@ TEST_F(GeneratorEndToEnd, AMasterPlanRunStoppedBetweenItsTwoFilesLeavesThePrevio
     EXPECT_EQ(stored.at({2, 2}), 3.0);
 }
 
+// Two right-hand sides of 1E+38 on one row sum beyond what a single holds:
+// the record is the overflow (run-time error 6), no plan file is written,
+// and the abort box hands over as after every abort; the master plan of the
+// run before stays whole, and the next scenario starts from it.
+TEST_F(GeneratorEndToEnd, ARightHandSideSummedBeyondTheSinglesRangeIsTheOverflowOfItsRecord) {
+    const std::string master_data =
+        "1,6,1,3,\"cap\",1,0,1\r\n1,6,2,3,\"cap\",1,0,3\r\n1,6,0,3,\"cap\",2,0,10\r\n";
+    test::ChildResult r = generate(session_state({OBJECTIVE, "cap"}, {"#1", "#2"}), master_data);
+    ASSERT_NE(r.out.find("VX-OPT: "), std::string::npos) << r.out << r.err;
+    const std::string old_list = test::read_file(drive() / "VXDATA" / "P0007-01.ML");
+    const std::vector<uint8_t> old_matrix = test::read_bytes(drive() / "VXDATA" / "P0007-01.MT");
+
+    r = generate(session_state({OBJECTIVE, "cap"}, {"#1", "#2"}),
+                 "1,6,1,3,\"cap\",1,0,1\r\n1,6,0,3,\"cap\",2,0,1E+38\r\n1,6,0,3,\"cap\",2,0,1E+38\r\n");
+    EXPECT_EQ(r.out, "VX-STR: handoff_code=0 handoff_arg=0 return_flag=99 session_mode=1\n") << r.err;
+    EXPECT_NE(screens_text().find("SYSTEM ERROR has been detected, ERR:= 6"), std::string::npos) << screens_text();
+    EXPECT_EQ(test::read_file(drive() / "VXDATA" / "P0007-01.ML"), old_list);
+    EXPECT_EQ(test::read_bytes(drive() / "VXDATA" / "P0007-01.MT"), old_matrix);
+    EXPECT_FALSE(test::exists(drive() / "VXDATA" / "P0007-01.ML$"));
+    EXPECT_FALSE(test::exists(drive() / "VXDATA" / "P0007-01.MT$"));
+
+    r = generate(session_state({OBJECTIVE, "cap"}, {"#1", "#2"}, 2), "");
+    ASSERT_NE(r.out.find("VX-OPT: "), std::string::npos) << r.out << r.err;
+    EXPECT_EQ(field(r.out, "master_row_count"), "2");
+}
+
 TEST_F(GeneratorEndToEnd, StartedByHandItEndsAtOnce) {
     test::write_file(drive() / "VX.DTA", "1,6,1,3,\"cap\",1,0,1\r\n");
     test::Child child;
