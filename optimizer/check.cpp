@@ -232,14 +232,33 @@ double bound_shortfall(int j, double v, double& magnitude) {
     return miss;
 }
 
+// A row's allowance: the current one, or the one its shortfall was accepted
+// by (a row that held when phase 1 ended, or when the dual method passed it,
+// holds by that allowance as long as its shortfall does not grow: another
+// basis judges the same plan by other rows).
+double row_allowance(const Allowances& allowed, int i) {
+    const double kept = static_cast<size_t>(i) < opt.kept_allowance.size() ? opt.kept_allowance[static_cast<size_t>(i)] : 0;
+    return std::max(allowed.row[static_cast<size_t>(i)], kept);
+}
+
+void keep_allowance(int i, double allowance) {
+    if (opt.kept_allowance.size() <= static_cast<size_t>(opt.m)) opt.kept_allowance.resize(static_cast<size_t>(opt.m) + 1, 0);
+    opt.kept_allowance[static_cast<size_t>(i)] = std::max(opt.kept_allowance[static_cast<size_t>(i)], allowance);
+}
+
 }  // namespace
+
+void keep_row_allowances() {
+    const Allowances allowed = plan_allowances(plan_values());
+    for (const OptimizerState::PlannerRow& row : opt.planner_rows) keep_allowance(row.row, allowed.row[static_cast<size_t>(row.row)]);
+}
 
 std::vector<Shortfall> plan_shortfalls(const std::vector<double>& x) {
     std::vector<Shortfall> found;
     const Allowances allowed = plan_allowances(x);
     for (const OptimizerState::PlannerRow& row : opt.planner_rows) {
         const double miss = row_shortfall(row, row_activity(row, x));
-        if (miss > allowed.row[static_cast<size_t>(row.row)]) found.push_back({true, row.row, miss});
+        if (miss > row_allowance(allowed, row.row)) found.push_back({true, row.row, miss});
     }
     for (int j = 1; j <= opt.n; ++j) {
         double magnitude = 1;
@@ -262,7 +281,11 @@ bool shortfall_within_tolerance(int16_t r, double amount) {
     }
     // a slack or an artificial column: its shortfall is its row's
     const int owner = b > opt.n && b <= opt.column_count ? opt.owner_row[static_cast<size_t>(b)] : 0;
-    if (owner != 0 && planner_row(owner) != nullptr) return amount <= allowed.row[static_cast<size_t>(owner)];
+    if (owner != 0 && planner_row(owner) != nullptr) {
+        if (!(amount <= row_allowance(allowed, owner))) return false;
+        keep_allowance(owner, allowed.row[static_cast<size_t>(owner)]);
+        return true;
+    }
     return plan_shortfalls(x).empty();
 }
 

@@ -162,6 +162,7 @@ struct OptimizerState {
     std::vector<int16_t> owner_row;      // auxiliary columns n+1..N: the row each belongs to
     std::vector<uint8_t> accepted_row;   // dual: rows whose shortfall lies within the tolerance, until the next pivot
     std::vector<uint8_t> passed_over;    // primal: columns whose ray costs only rounding, until the next step
+    std::vector<double> kept_allowance;  // [i]: the allowance row i's shortfall was accepted by (0: none)
 
     // Files.
     TextWriter solution;             // VX.DTA, opened for appending
@@ -271,6 +272,9 @@ bool shortfall_within_tolerance(int16_t r, double amount);
 // cost in the phase's objective) and |y_i a_ij| over the rows (y_i the
 // rows' prices), at least 1.
 bool reduced_cost_is_noise(int16_t j, double d);
+// A phase 1 that ends with every row holding keeps each row's allowance:
+// the plan is judged by them to the end, whatever basis judges it then.
+void keep_row_allowances();
 // After an optimal end: a plan that misses a row or a bound beyond the
 // tolerance is no optimal plan, and the run ends in the abort that says so.
 void check_plan();

@@ -26,9 +26,19 @@ void recompute_shown_objective() { opt.shown_objective = static_cast<float>(opt.
 
 // Once phase 1 has ended, and throughout the dual method, an artificial
 // column's upper bound is 0: the ratio test and the upper-bound repair then
-// keep it at zero or drive it out, and no pivot can raise it.
+// keep it at zero or drive it out, and no pivot can raise it. An artificial
+// that a phase 1 left basic at a value beyond epsilon (its row holding within
+// the tolerance of singles) is bounded by that value instead: it may fall,
+// never rise, and leaving at its bound it moves nothing.
 void bound_artificials() {
-    for (int j = opt.pricing_limit + 1; j <= opt.column_count; ++j) up(j) = 0;
+    for (int j = opt.pricing_limit + 1; j <= opt.column_count; ++j) {
+        up(j) = 0;
+        const int r = basic_row(j);
+        if (r == 0) continue;
+        const double value = element(static_cast<int16_t>(r), 0);
+        if (value > static_cast<double>(run.epsilon))
+            up(j) = std::nextafter(narrow_to_single(value), static_cast<float>(PLUS_INFINITY));
+    }
 }
 
 // Artificial elimination after a feasible phase 1: each row whose basic
@@ -225,10 +235,13 @@ bool end_of_phase() {
     }
     // An artificial sum left by the rounding of the planner's singles is no
     // infeasibility: the plan is judged row by row against its own data.
-    if (opt.objective_sum < -static_cast<double>(run.epsilon) && !plan_shortfalls(plan_values()).empty()) {
-        opt.outcome = OUTCOME_INFEASIBLE;
-        if (tracing()) write_trace_block();
-        return false;
+    if (opt.objective_sum < -static_cast<double>(run.epsilon)) {
+        if (!plan_shortfalls(plan_values()).empty()) {
+            opt.outcome = OUTCOME_INFEASIBLE;
+            if (tracing()) write_trace_block();
+            return false;
+        }
+        keep_row_allowances();
     }
     start_phase_2();
     return true;

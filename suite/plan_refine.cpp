@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <unordered_map>
 
 #include "common/listfile.h"
@@ -16,6 +17,9 @@ constexpr long BASIS_COLUMN = 1, BASIS_ROW = 2, BASIS_ROW_SHORTFALL = 3, BASIS_C
 // A pivot below this fraction of its column's largest entry makes the basis
 // singular for the refinement: the optimizer's values are kept then.
 constexpr double SINGULAR_PIVOT = 1.0E-11;
+// A basis whose duals price the rows' size at more than this many times the
+// objective's own size decides nothing within the digits of singles.
+constexpr double ILL_CONDITIONED_MAGNIFICATION = 1.0E+03;
 
 // A dense square matrix factorised as P D A = L U (rows scaled by D, partial
 // pivoting), for the basis of one batch run (at most a few hundred rows).
@@ -133,7 +137,9 @@ bool final_basis_from_text(std::string text, FinalBasis& basis) {
 }
 
 bool plan_refine_records(const PlanImport& plan, const RunState& after, const FinalBasis& basis,
-                         SolutionRecords& records, double& objective) {
+                         SolutionRecords& records, double& objective, std::string& doubt) {
+    doubt.clear();
+    std::string pricing_fault;
     const size_t n = plan.columns.size();
     const size_t m = plan.rows.size();
     if (basis.columns.size() != static_cast<size_t>(after.col_count) + 1 ||
@@ -232,6 +238,56 @@ bool plan_refine_records(const PlanImport& plan, const RunState& after, const Fi
     for (size_t p = 0; p < m; ++p) {
         if (system_row[p] == 0) continue;
         records.rows[system_row[p]].dual = pi[p];
+    }
+
+    // The basis priced in the model's own numbers: every nonbasic column
+    // and row must stand at the bound its reduced cost (its dual) asks for.
+    double largest_cost = 1;
+    for (const PlanColumn& c : plan.columns) largest_cost = std::max(largest_cost, std::fabs(c.cost));
+    for (size_t k = 0; k < n && pricing_fault.empty(); ++k) {
+        const PlanColumn& c = plan.columns[k];
+        if (column_status[k] == BASIC || c.lower == c.upper) continue;
+        double scale = std::max(1.0, std::fabs(c.cost));
+        for (size_t p = 0; p < m; ++p)
+            for (const PlanEntry& e : plan.rows[p].entries)
+                if (static_cast<size_t>(e.column) == k) scale = std::max(scale, std::fabs(pi[p] * e.value));
+        const double asked = column_status[k] == AT_UPPER ? -sense * d[k] : sense * d[k];
+        if (asked < -MODEL_FEASIBILITY_TOLERANCE * scale)
+            pricing_fault = "column " + plan.model.columns[static_cast<size_t>(c.model_column)].name;
+    }
+    for (size_t p = 0; p < m && pricing_fault.empty(); ++p) {
+        const PlanRow& row = plan.rows[p];
+        if (row_status[p] == BASIC || row.sense == SENSE_EQ) continue;
+        const bool at_upper = row.sense == SENSE_LE || (row.sense == SENSE_RANGE && row_status[p] == AT_UPPER);
+        const double asked = at_upper ? -sense * pi[p] : sense * pi[p];
+        if (asked < -MODEL_FEASIBILITY_TOLERANCE * largest_cost)
+            pricing_fault = "row " + plan.model.rows[static_cast<size_t>(row.model_row)].name;
+    }
+    if (!pricing_fault.empty()) {
+        doubt = "the plan found is not optimal for the model's own numbers (the reduced cost of " + pricing_fault +
+                " asks to move it off its bound)";
+        return true;
+    }
+
+    // The rows' rounding priced by their duals: where the duals magnify what
+    // a row may miss within the tolerance far beyond the objective itself,
+    // the optimum is not determined by the digits a single holds.
+    std::vector<double> terms(m, 0.0);
+    double objective_terms = 0;
+    for (size_t k = 0; k < n; ++k) objective_terms += std::fabs(plan.columns[k].cost * y[k]);
+    double priced = 0;
+    for (size_t p = 0; p < m; ++p) {
+        double t = std::max(std::fabs(plan.rows[p].lower), std::fabs(plan.rows[p].upper));
+        if (!std::isfinite(t)) t = 0;
+        for (const PlanEntry& e : plan.rows[p].entries) t += std::fabs(e.value * y[static_cast<size_t>(e.column)]);
+        priced += std::fabs(pi[p]) * t;
+    }
+    const double own = std::max({1.0, std::fabs(objective), objective_terms});
+    if (priced > ILL_CONDITIONED_MAGNIFICATION * own) {
+        char times[32];
+        std::snprintf(times, sizeof times, "%.3g", priced / own);
+        doubt = std::string("the optimum is not determined by the model's numbers as singles hold them (its duals "
+                            "magnify the rows' rounding ") + times + " times the objective's size)";
     }
     return true;
 }

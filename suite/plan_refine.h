@@ -36,9 +36,13 @@ bool final_basis_from_text(std::string text, FinalBasis& basis);
 // Replaces the records' values, reduced costs and duals by those of the final
 // basis solved from the plan's double data, and gives the objective (the
 // model's, constant included). False, with the records unchanged, when the
-// basis does not fit the plan or cannot be solved.
+// basis does not fit the plan or cannot be solved. `doubt` says why the
+// basis is no optimum the model's own numbers confirm (empty when it is one):
+// a column or row whose reduced cost (dual) asks to leave the bound it stands
+// at beyond the tolerance, or duals that magnify the rows' rounding more than
+// a thousand times the objective's size.
 bool plan_refine_records(const PlanImport& plan, const RunState& after, const FinalBasis& basis,
-                         SolutionRecords& records, double& objective);
+                         SolutionRecords& records, double& objective, std::string& doubt);
 
 // A row or bound of the model that a plan misses beyond the tolerance of the
 // system's singles: by more than 1E-06 times the larger of 1 and sum

@@ -203,7 +203,7 @@ void read_solution(const fs::path& dir, const PlanImport& plan, const RunState& 
     FinalBasis basis;
     double objective = 0;
     const bool refined = final_basis_from_text(read_text_file(dir / "C" / std::string(FILE_BASIS)), basis) &&
-                         plan_refine_records(plan, after, basis, records, objective);
+                         plan_refine_records(plan, after, basis, records, objective, result.doubt);
     result.solution_known = plan_import_map_solution(plan, after, records, result.solution, reason);
     if (!result.solution_known) return;
     if (refined) result.solution.objective = objective;
@@ -407,6 +407,11 @@ BatchResult run_chain(const fs::path& dir, const PlanImport& plan, const BatchOp
     if (!result.solution_known) {
         result.outcome = BatchOutcome::aborted;
         result.message = "the solution records of VX.DTA cannot be read";
+    } else if (result.outcome == BatchOutcome::optimal && result.shortfalls.empty() && !result.doubt.empty()) {
+        // Optimal for the model's singles, not confirmed by its own numbers.
+        result.outcome = BatchOutcome::aborted;
+        result.message = result.doubt + ": the model's answer depends on digits beyond those of the system's "
+                         "single-precision data";
     } else if (result.outcome == BatchOutcome::optimal && !result.shortfalls.empty()) {
         // A plan that misses the model is no optimal plan, however it came about.
         const ModelShortfall& s = result.shortfalls.front();

@@ -43,6 +43,7 @@ struct BatchResult {
     ModelSolution solution;    // optimal and infeasible outcomes
     bool solution_known = false;
     std::vector<ModelShortfall> shortfalls;  // what the plan misses of the model (infeasible: why none holds)
+    std::string doubt;  // why the model's own numbers do not confirm the optimum (empty: they do)
 };
 
 // Reads an MPS model file (a host path). False with "FILE:LINE: reason";

@@ -39,6 +39,7 @@ using vx::test::LpRow;
 constexpr double OBJECTIVE_TOLERANCE = 1e-6;  // relative to max(1, |glpsol's objective|)
 constexpr double RUN_LIMIT = 60;              // seconds for one vx solve (a hang is a failure)
 constexpr const char* VX_TIME_LIMIT = "20";   // --time-limit: the run's own abort comes first
+constexpr const char* BEYOND_SINGLES_TEXT = "depends on digits beyond those of the system's single-precision data";
 
 // An exact decimal: m x 10^-e.
 struct Dec {
@@ -544,6 +545,27 @@ std::string system_model_status(const vx::test::TempDir& dir, const LpModel& m, 
     return vx::test::run_glpsol_on(dir, text, m.maximize).status;
 }
 
+// True when glpsol's own duals price the rows' size at more than a hundred
+// times the objective's size (vx solve says "beyond singles" from a
+// thousand, judged at its own basis: a margin of ten for another basis of
+// the same optimum): the optimum then moves by more than the objective's
+// tolerance when the rows' numbers are rounded to singles.
+bool ill_conditioned(const LpModel& m, const vx::test::GlpkAnswer& g) {
+    if (g.status != "optimal" || g.row_dual.size() != m.rows.size() || g.column_value.size() != m.columns.size())
+        return false;
+    std::vector<double> size(m.rows.size(), 0.0);
+    for (size_t i = 0; i < m.rows.size(); ++i) {
+        const double lo = m.rows[i].lower(), hi = m.rows[i].upper();
+        size[i] = std::max(std::isfinite(lo) ? std::fabs(lo) : 0.0, std::isfinite(hi) ? std::fabs(hi) : 0.0);
+    }
+    for (const vx::test::LpEntry& e : m.entries)
+        size[static_cast<size_t>(e.row)] += std::fabs(e.value * g.column_value[static_cast<size_t>(e.column)]);
+    double priced = 0, objective_terms = 0;
+    for (size_t i = 0; i < m.rows.size(); ++i) priced += std::fabs(g.row_dual[i]) * size[i];
+    for (size_t j = 0; j < m.columns.size(); ++j) objective_terms += std::fabs(m.columns[j].cost * g.column_value[j]);
+    return priced > 1e2 * std::max({1.0, std::fabs(g.objective), objective_terms});
+}
+
 class Differential : public ::testing::TestWithParam<int> {};
 
 TEST_P(Differential, SameOutcomeAsGlpsolAndEveryOptimumCertified) {
@@ -586,12 +608,20 @@ TEST_P(Differential, SameOutcomeAsGlpsolAndEveryOptimumCertified) {
             // the precision the system reads models in: vx solve's outcome
             // is then that of the system's model, and an optimum is still
             // certified against the decimals.
+            // Or vx solve says so itself (exit 30: the answer depends on
+            // digits beyond those of singles), where the system's model
+            // differs so or glpsol's own duals magnify the rows' rounding a
+            // thousandfold over the objective.
             const std::string system_status = system_model_status(dir, g.model, file);
-            if (!system_status.empty() && system_status != glpk.status &&
-                r.json.value("status", std::string()) == system_status) {
+            const std::string status = r.json.value("status", std::string());
+            const bool said_beyond = status == "aborted" &&
+                                     r.json.value("message", std::string()).find(BEYOND_SINGLES_TEXT) != std::string::npos;
+            const bool system_differs = !system_status.empty() && system_status != glpk.status;
+            if ((system_differs && (status == system_status || said_beyond)) ||
+                (said_beyond && ill_conditioned(g.model, glpk))) {
                 ++beyond[dual];
                 const std::vector<std::string> left =
-                    system_status == "optimal" ? vx::test::certify_optimum(g.model, r.json) : std::vector<std::string>{};
+                    status == "optimal" ? vx::test::certify_optimum(g.model, r.json) : std::vector<std::string>{};
                 if (left.empty()) continue;
             }
             ++wrong[dual];
