@@ -56,6 +56,12 @@ constexpr const char* SOLVE_USAGE =
     "exit status: 0 optimal, 10 infeasible, 20 unbounded, 30 aborted or too large for the system,\n"
     "             2 bad usage or a model that cannot be read (several models: the first that was not optimal)\n";
 
+// An infeasible outcome whose last plan meets every row in the model's own
+// numbers: the rows meet only beyond the digits of a single.
+constexpr const char* INFEASIBLE_ONLY_AS_SINGLES =
+    "the last plan tried meets every row in the model's own numbers, not in the system's single-precision data: "
+    "the model's answer depends on digits beyond those of a single";
+
 struct SolveArgs {
     std::vector<std::string> models;
     BatchOptions batch;
@@ -167,6 +173,7 @@ void print_report(const std::string& file, const PlanImport& plan, const BatchRe
         if (!r.shortfalls.empty()) std::printf("\n  no plan meets every row; the last plan tried misses:\n");
         for (const ModelShortfall& s : r.shortfalls)
             std::printf("  %-6s %-16s by %s\n", s.is_row ? "row" : "column", s.name.c_str(), number(s.amount).c_str());
+        if (r.solution_known && r.shortfalls.empty()) std::printf("\n  %s\n", INFEASIBLE_ONLY_AS_SINGLES);
     } else if (r.outcome == BatchOutcome::generated) {
         std::printf("  tableau and report in %s\n", home.c_str());
     } else {
@@ -206,6 +213,7 @@ nlohmann::json result_json(const std::string& file, const PlanImport& plan, cons
         nlohmann::json violated = nlohmann::json::array();
         for (const ModelShortfall& s : r.shortfalls) violated.push_back({{s.is_row ? "row" : "column", s.name}, {"amount", s.amount}});
         j["violated"] = violated;
+        if (r.shortfalls.empty()) j["note"] = INFEASIBLE_ONLY_AS_SINGLES;
     }
     const MpsModel& m = plan.model;
     nlohmann::json columns = nlohmann::json::array();
