@@ -187,8 +187,15 @@ std::string with_model_names(const PlanImport& plan, std::string message) {
     while ((at = message.find('<', at)) != std::string::npos) {
         const size_t end = message.find('>', at + 1);
         if (end == std::string::npos) break;
-        const auto it = shown.find(message.substr(at + 1, end - at - 1));
-        if (it != shown.end()) message.replace(at + 1, end - at - 1, it->second);
+        const std::string name = message.substr(at + 1, end - at - 1);
+        auto it = shown.find(name);
+        if (it != shown.end()) {
+            message.replace(at + 1, end - at - 1, it->second);
+        } else if (name.size() > 2 && (name.rfind("s.", 0) == 0 || name.rfind("a.", 0) == 0) &&
+                   (it = shown.find(name.substr(2))) != shown.end()) {
+            // a row's slack or artificial column: its row by the model's name
+            message.replace(at + 3, end - at - 3, it->second);
+        }
         at = message.find('>', at + 1) + 1;
     }
     return message;

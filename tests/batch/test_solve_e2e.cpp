@@ -324,6 +324,36 @@ TEST(SolveOutcomes, InfeasibleAndUnboundedModelsGiveTheirStatus) {
     EXPECT_NE(r.json.value("message", "").find("problem UNBOUNDED"), std::string::npos) << r.json.dump();
 }
 
+TEST(SolveOutcomes, TheUnboundedAbortNamesTheColumnByTheModelsName) {
+    // The column that enters without limit is named as the model names it,
+    // by both methods: a model column (the system's key "#2" is X17), and a
+    // row's slack (the row demand1 is ".demand1" in the system, its slack
+    // "s..demand1").
+    struct Case {
+        const char* meaning;
+        const char* model;
+        const char* named;
+    } cases[] = {
+        {"a model column", "NAME u\nROWS\n N obj\n L c\nCOLUMNS\n a obj 1 c 1\n X17 obj -1 c -1\nRHS\n c 4\nENDATA\n",
+         "<X17>"},
+        {"the slack of a renamed row",
+         "NAME u\nROWS\n N obj\n G demand1\nCOLUMNS\n x obj -1 demand1 1\nRHS\n demand1 1\nENDATA\n",
+         "<s.demand1>"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir("unbounded");
+        const std::string file = write_model(dir, "u.mps", c.model);
+        for (const bool dual : {false, true}) {
+            std::vector<std::string> args = {file, "--json"};
+            if (dual) args.push_back("--dual");
+            const auto r = run_solve(args, dir.path());
+            EXPECT_EQ(r.child.exit_status, 20) << c.meaning << r.child.out << r.child.err;
+            EXPECT_NE(r.json.value("message", "").find(c.named), std::string::npos)
+                << c.meaning << (dual ? " (dual): " : " (primal): ") << r.json.dump();
+        }
+    }
+}
+
 TEST(SolveOutcomes, SeveralModelsEachGetTheirOutcomeLineAndTheFirstFailureDecides) {
     TempDir dir("several");
     const std::string good = write_model(dir, "good.mps", KNOWN[0].model);
