@@ -108,6 +108,22 @@ struct RunState {
 // The process-wide record that every module of a program reads and writes.
 extern RunState run;
 
+// The model tables of the process's record, by row i and column j: one
+// definition for every program that reads them (the generator and the
+// optimizer alike).
+//   name_table   column j at j, row i at name_top - i
+//   code_table   row i's type at i, column j's type at col_type_base + j
+//   value_table  row i's limits at 2i - 1 and 2i, column j's bounds at
+//                col_bound_base + 2j - 1 and col_bound_base + 2j
+inline std::string& row_name(int i) { return run.name_table[static_cast<size_t>(run.name_top - i)]; }
+inline std::string& column_name(int j) { return run.name_table[static_cast<size_t>(j)]; }
+inline int16_t& row_type(int i) { return run.code_table[static_cast<size_t>(i)]; }
+inline float& row_lower(int i) { return run.value_table[static_cast<size_t>(2 * i - 1)]; }
+inline float& row_upper(int i) { return run.value_table[static_cast<size_t>(2 * i)]; }
+inline int16_t& column_type(int j) { return run.code_table[static_cast<size_t>(run.col_type_base + j)]; }
+inline float& column_lower(int j) { return run.value_table[static_cast<size_t>(run.col_bound_base + 2 * j - 1)]; }
+inline float& column_upper(int j) { return run.value_table[static_cast<size_t>(run.col_bound_base + 2 * j)]; }
+
 // Walks every field in declaration order: v(name, field).
 template <class State, class Visitor>
 void for_each_field(State& s, Visitor&& v) {

@@ -174,15 +174,13 @@ struct OptimizerState {
 
 extern OptimizerState opt;
 
-// Column j's bounds, row i's limits in value_table.
-inline float& lo(int j) { return run.value_table[static_cast<size_t>(run.col_bound_base + 2 * j - 1)]; }
-inline float& up(int j) { return run.value_table[static_cast<size_t>(run.col_bound_base + 2 * j)]; }
-inline float& row_rhs(int i) { return run.value_table[static_cast<size_t>(2 * i - 1)]; }
-inline float& row_upper(int i) { return run.value_table[static_cast<size_t>(2 * i)]; }
-inline int16_t row_type(int i) { return run.code_table[static_cast<size_t>(i)]; }
+// Column j's bounds lo(j) and up(j), row i's right-hand side b(i), in the
+// optimizer's own names for the run record's accessors (common/runstate.h:
+// row_name, column_name, row_type, row_upper); the basis list.
+inline float& lo(int j) { return column_lower(j); }
+inline float& up(int j) { return column_upper(j); }
+inline float& row_rhs(int i) { return row_lower(i); }
 inline int16_t& basis(int i) { return run.code_table[static_cast<size_t>(run.basis_base + i)]; }
-inline const std::string& column_name(int j) { return run.name_table[static_cast<size_t>(j)]; }
-inline std::string& row_name(int i) { return run.name_table[static_cast<size_t>(run.name_top - i)]; }
 
 // The regions of the work table after preparation.
 inline int16_t& aux_column(int i) { return opt.work_table[static_cast<size_t>(i)]; }

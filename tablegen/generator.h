@@ -120,16 +120,8 @@ void normalise_column_data(DataRecord& r);
 
 // ── Tableau generation (tableau.cpp) ──────────────────────────────────────
 
-// Names of row i and column j in name_table.
-std::string& row_name(int i);
-std::string& column_name(int j);
-// Row type, row limits, column type and column bounds in the shared tables.
-int16_t& row_type(int i);
-float& row_lower(int i);
-float& row_upper(int i);
-int16_t& column_type(int j);
-float& column_lower(int j);
-float& column_upper(int j);
+// Names, row types and limits, column types and bounds: the run record's
+// accessors (common/runstate.h).
 
 // text(x) of a single: the general numeric text form without its first character.
 std::string single_text(float x);

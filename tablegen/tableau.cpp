@@ -67,14 +67,6 @@ int find_name(std::string_view name, int master_count, int count, std::string& (
 
 }  // namespace
 
-std::string& row_name(int i) { return run.name_table[static_cast<size_t>(run.name_top - i)]; }
-std::string& column_name(int j) { return run.name_table[static_cast<size_t>(j)]; }
-int16_t& row_type(int i) { return run.code_table[static_cast<size_t>(i)]; }
-float& row_lower(int i) { return run.value_table[static_cast<size_t>(2 * i - 1)]; }
-float& row_upper(int i) { return run.value_table[static_cast<size_t>(2 * i)]; }
-int16_t& column_type(int j) { return run.code_table[static_cast<size_t>(run.col_type_base + j)]; }
-float& column_lower(int j) { return run.value_table[static_cast<size_t>(run.col_bound_base + 2 * j - 1)]; }
-float& column_upper(int j) { return run.value_table[static_cast<size_t>(run.col_bound_base + 2 * j)]; }
 
 std::string single_text(float x) { return number_text(x).substr(1); }
 
