@@ -1,7 +1,8 @@
-// The generator on Netlib models of data/netlib: steps 3 to 24 of VX-GEN in
-// this process (sort, master plan, data records, plan files, price transfer,
-// active matrix, report), each model imported as the session program imports
-// it. The run record and VX.DTA are put in place before each run (not timed).
+// The generator on Netlib models of data/netlib: steps 3 to 24 of VX-GEN's
+// table in this process (sort, master plan, data records, plan files, price
+// transfer, active matrix, report), each model imported as the session
+// program imports it. The run record and VX.DTA are put in place before each
+// run (not timed).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -11,9 +12,9 @@
 
 #include "common/runstate.h"
 #include "matrix/matrix.h"
+#include "models/mps_reader.h"
+#include "models/plan_import.h"
 #include "platform/files.h"
-#include "suite/mps_reader.h"
-#include "suite/plan_import.h"
 #include "tablegen/generator.h"
 #include "tests/support/files.h"
 #include "tools/install_service.h"
@@ -72,23 +73,7 @@ void generate_netlib(benchmark::State& state, const std::string& name) {
         test::write_file(drive.dir / "VX.DTA", data);
         state.ResumeTiming();
         try {
-            set_run_flags();
-            sort_names();
-            set_up_plan();
-            set_demand_supply_flag();
-            check_matrix_size();
-            estimate_time();
-            open_report();
-            find_objective_row();
-            create_store();
-            read_data_file();
-            check_data();
-            write_plan();
-            write_plan_matrix();
-            write_objective_and_transfer();
-            write_active_matrix();
-            write_report();
-            close_store();
+            run_generator_steps("set_run_flags", "close_store");
         } catch (const Aborted&) {
             state.SkipWithError("the generator aborted");
         }

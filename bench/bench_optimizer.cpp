@@ -1,6 +1,7 @@
-// The optimizer's method on Netlib models of data/netlib: the steps from the
-// bound normalisation to the write-back, in this process, with the store's
-// row operations and element by element. The tableau is put in place as the
+// The optimizer's method on Netlib models of data/netlib: steps 8 to 10 of
+// VX-OPT's table, from the bound normalisation to the write-back (no trace:
+// step 9 writes nothing), in this process, with the store's row operations
+// and element by element. The tableau is put in place as the
 // generator leaves it before each solve (not timed).
 #include <benchmark/benchmark.h>
 
@@ -10,9 +11,9 @@
 
 #include "common/runstate.h"
 #include "matrix/matrix.h"
+#include "models/mps_reader.h"
 #include "optimizer/optimizer.h"
 #include "platform/files.h"
-#include "suite/mps_reader.h"
 #include "tests/optimizer/lp_model.h"
 #include "tests/optimizer/optimizer_fixture.h"
 #include "tests/support/files.h"
@@ -55,16 +56,11 @@ void solve_netlib(benchmark::State& state, const std::string& name, bool dual, i
         run.home_path = "C:\\";
         run.screen_count = 8;
         test::install_model(model, options);
-        set_fixed_values();
-        open_matrix_store();
-        open_solution_file();
-        derive_run_flags();
-        choose_objective();
+        run_optimizer_steps("set_fixed_values", "choose_objective");
         state.ResumeTiming();
-        prepare_tableau();
-        solve();
+        run_optimizer_steps("prepare_tableau", "solve");
         state.PauseTiming();
-        close_and_delete_store();
+        run_optimizer_steps("close_and_delete_store", "close_and_delete_store");
         close_all_files();
         state.ResumeTiming();
     }

@@ -22,30 +22,7 @@ struct GeneratorAborted {};
 
 [[noreturn]] void throw_abort(std::string_view) { throw GeneratorAborted{}; }
 
-void generate() {
-    vx::set_run_flags();
-    vx::blank_frame_line();
-    vx::sort_names();
-    vx::write_name_list_step();
-    vx::show_pass_2();
-    vx::set_up_plan();
-    vx::show_counts();
-    vx::set_demand_supply_flag();
-    vx::check_matrix_size();
-    vx::estimate_time();
-    vx::open_report();
-    vx::find_objective_row();
-    vx::create_store();
-    vx::load_master_matrix();
-    vx::read_data_file();
-    vx::check_data();
-    vx::write_plan();
-    vx::write_plan_matrix();
-    vx::write_objective_and_transfer();
-    vx::write_active_matrix();
-    vx::write_report();
-    vx::close_store();
-}
+void generate() { vx::run_generator_steps("set_run_flags", "close_store"); }
 
 }  // namespace
 

@@ -9,8 +9,8 @@
 
 #include "common/runstate.h"
 #include "fuzz/support/fuzz_support.h"
-#include "suite/mps_reader.h"
-#include "suite/plan_import.h"
+#include "models/mps_reader.h"
+#include "models/plan_import.h"
 
 namespace {
 

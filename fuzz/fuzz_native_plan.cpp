@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fuzz/support/fuzz_support.h"
-#include "suite/native_plan.h"
+#include "models/native_plan.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/solution_records.h"
 #include "fuzz/support/fuzz_support.h"
-#include "suite/plan_import.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vx::SolutionRecords records;

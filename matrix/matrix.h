@@ -58,7 +58,8 @@ void matrix_negate(const int16_t& row, const int16_t& col, double& value);
 // The walk over the row's stored entries above the zero threshold: col := the
 // next one's column and value := its value, or col := -1 and value := 0 at the
 // end. Pass -1 to start and then the column received; the walk goes on while
-// the row is the same and col is -1 or more.
+// the row is the same and col is -1 or more. A loop over a row's entries
+// takes them by matrix_row_entries (row_walk.h), which makes these calls.
 inline void matrix_next(const int16_t& row, int16_t& col, double& value);
 
 // element := element - value.
@@ -92,3 +93,5 @@ int matrix_entry_count();
 // matrix_get and matrix_next, the reads of the simplex method's inner loops,
 // are defined inline in the callers.
 #include "matrix/store_lookups.h"
+// matrix_row_entries, the walk of a row as a range.
+#include "matrix/row_walk.h"

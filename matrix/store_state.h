@@ -45,6 +45,8 @@
 //     file without a write (its caller deletes it next).
 //  6. Walk. Between two matrix_next calls of one row the walk keeps the row
 //     and the next caller's column to look at. Every other routine ends it.
+//     A loop over matrix_row_entries (row_walk.h) is such a walk, one
+//     matrix_next a step: its body calls no other store routine.
 //  7. Encodings. Values in memory and on the file are value bits
 //     (value_codec.h) in the store's encoding: IEEE double when the
 //     coprocessor flag of the drive's sector 0 is 1, else program double. The

@@ -33,13 +33,8 @@ bool has_limit(double v) { return std::fabs(v) < NONE; }
 // The stored entries of tableau row i in the structural columns.
 std::vector<std::pair<int16_t, double>> structural_entries(int16_t i) {
     std::vector<std::pair<int16_t, double>> entries;
-    int16_t j = -1;
-    double a = 0;
-    for (;;) {
-        matrix_next(i, j, a);
-        if (j < 0) break;
+    for (const auto [j, a] : matrix_row_entries(i))
         if (j >= 1 && j <= opt.n && a != 0) entries.emplace_back(j, a);
-    }
     return entries;
 }
 

@@ -36,11 +36,7 @@ bool dual_infeasible(int j, double d) {
 // walk of the cost row.
 std::vector<int16_t> dual_infeasible_columns() {
     std::vector<int16_t> found;
-    int16_t j = -1;
-    double d = 0;
-    for (;;) {
-        matrix_next(opt.cost_row, j, d);
-        if (j < 0) break;
+    for (const auto [j, d] : matrix_row_entries(opt.cost_row)) {
         if (j < 1 || j > opt.pricing_limit || basic_row(j) != 0) continue;
         if (dual_infeasible(j, d)) found.push_back(j);
     }
@@ -181,13 +177,8 @@ int16_t choose_leaving_row() {
 // The leaving row's entries in columns 1..N beyond the method's tolerance.
 std::vector<std::pair<int16_t, double>> leaving_row_entries(int16_t r) {
     std::vector<std::pair<int16_t, double>> row;
-    int16_t j = -1;
-    double a = 0;
-    for (;;) {
-        matrix_next(r, j, a);
-        if (j < 0) break;
+    for (const auto [j, a] : matrix_row_entries(r))
         if (j >= 1 && j <= opt.column_count && std::fabs(a) > METHOD_TOLERANCE) row.emplace_back(j, a);
-    }
     return row;
 }
 

@@ -29,6 +29,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -198,10 +199,11 @@ inline bool is_artificial(int j) { return j > opt.pricing_limit; }
 inline std::string screen_name(std::string_view name) { return std::string(name.substr(0, NAME_FIELD)); }
 
 // ---------------------------------------------------------------------------
-// The steps of the main sequence (load.cpp, prepare.cpp, solve.cpp,
-// dual.cpp, writeback.cpp, report.cpp).
+// The steps of the main sequence (steps.cpp, load.cpp, prepare.cpp,
+// solve.cpp, dual.cpp, writeback.cpp, report.cpp, finish.cpp).
 
-bool started_by_dispatcher();        // 1. home_drive is not 0
+bool started_by_dispatcher();        // home_drive is not 0
+void end_unless_started_by_dispatcher();  // 1. not in the dispatcher's chain: back to the system
 void start_optimizer_services();     // 2. operator services
 void set_fixed_values();             // 3. fixed values, epsilon in the shared state
 void open_matrix_store();            // 4. the store, or the INTERNAL ERROR abort
@@ -213,6 +215,23 @@ void open_trace();                   // 9. VX.SC3 and the trace heading
 void solve();                        // 10. bound transformation, method, write-back
 void close_and_delete_store();       // 11. store closed, VX.MAT deleted
 [[noreturn]] void finish_run();      // 12. outcome, message, hand-off to VX-PS4
+
+// The steps above in their order, each once: step k is optimizer_steps()[k - 1].
+// VX-OPT runs all of them; the in-process tests and the benchmarks run a
+// range of them, so that a step of the program is a step of theirs too.
+struct OptimizerStep {
+    std::string_view name;  // the routine's name, as declared above
+    void (*run)();          // the routine
+};
+inline constexpr int OPTIMIZER_STEP_COUNT = 12;
+std::span<const OptimizerStep, OPTIMIZER_STEP_COUNT> optimizer_steps();
+// The number (1 to 12) of the step whose routine is called `name`; a name of
+// no step is a fault of the caller (std::invalid_argument).
+int optimizer_step_number(std::string_view name);
+// Runs steps `first` to `last`, both included, in order; a range that is not
+// within 1 to 12, or that ends before it starts, is std::invalid_argument.
+void run_optimizer_steps(int first, int last);
+void run_optimizer_steps(std::string_view first, std::string_view last);
 
 // The optimizer's own aborts: the store is closed, then the abort procedure.
 [[noreturn]] void optimizer_abort(std::string_view message);

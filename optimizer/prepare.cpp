@@ -41,14 +41,10 @@ void implied_bounds_from_row(int j, int i) {
 
     // the entries of the column's sign: each must be bounded; the opposite
     // entries counted, and those that may be negative
-    int16_t col = -1;
-    double v = 0;
     bool abandoned = false;
     int opposite = 0;
     int opposite_negative = 0;
-    for (;;) {
-        matrix_next(static_cast<int16_t>(i), col, v);
-        if (col < 0) break;
+    for (const auto [col, v] : matrix_row_entries(static_cast<int16_t>(i))) {
         if (abandoned || col < 1 || col == j || std::fabs(v) <= SMALL_DOUBLE) continue;
         if (sign_of(v) != s) {
             ++opposite;
@@ -67,10 +63,7 @@ void implied_bounds_from_row(int j, int i) {
     // balance is a bound only while the other opposite columns cannot be
     // negative, and it makes a column without lower bound nonnegative only
     // when it stands alone against a right-hand side of zero
-    col = -1;
-    for (;;) {
-        matrix_next(static_cast<int16_t>(i), col, v);
-        if (col < 0) break;
+    for (const auto [col, v] : matrix_row_entries(static_cast<int16_t>(i))) {
         if (col < 1 || col == j || sign_of(v) != -s || std::fabs(v) <= SMALL_DOUBLE) continue;
         if (up(col) != PLUS_INFINITY) continue;
         if (opposite_negative - (lo(col) < 0 ? 1 : 0) > 0) continue;
@@ -85,11 +78,7 @@ void implied_bounds_from_row(int j, int i) {
 // Step E for one row: its shifted right-hand side b' (double).
 double shifted_rhs(int i) {
     double b = static_cast<double>(row_rhs(i));
-    int16_t col = -1;
-    double a = 0;
-    for (;;) {
-        matrix_next(static_cast<int16_t>(i), col, a);
-        if (col < 0) break;
+    for (const auto [col, a] : matrix_row_entries(static_cast<int16_t>(i))) {
         if (col < 1 || col > opt.n) continue;
         const float l = lo(col);
         if (std::fabs(l) <= SMALL) continue;

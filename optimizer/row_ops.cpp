@@ -3,8 +3,8 @@
 // same arithmetic element by element with matrix_get and matrix_put.
 //
 // Element by element, the source row's stored entries are walked once
-// (matrix_next) and kept at hand; an element the source row does not store
-// is 0 and changes nothing in the target, so only the stored ones are
+// (matrix_row_entries) and kept at hand; an element the source row does not
+// store is 0 and changes nothing in the target, so only the stored ones are
 // visited. The results are those of the element loop over every column.
 #include <cmath>
 
@@ -20,13 +20,8 @@ bool fast() { return run.fast_row_ops > 0; }
 // The stored entries of `row` in columns first_col..last_col, into opt.row_entries.
 void collect_row(int16_t row, int16_t first_col, int16_t last_col) {
     opt.row_entries.clear();
-    int16_t col = -1;
-    double value = 0;
-    for (;;) {
-        matrix_next(row, col, value);
-        if (col < 0) break;
+    for (const auto [col, value] : matrix_row_entries(row))
         if (col >= first_col && col <= last_col) opt.row_entries.emplace_back(col, value);
-    }
 }
 
 }  // namespace

@@ -72,11 +72,7 @@ void price() {
     double best = 0;
     opt.entering = 0;
     opt.reversed = false;
-    int16_t j = -1;
-    double d = 0;
-    for (;;) {
-        matrix_next(opt.cost_row, j, d);
-        if (j < 0) break;
+    for (const auto [j, d] : matrix_row_entries(opt.cost_row)) {
         if (j < 1 || j > opt.pricing_limit || basic_row(j) != 0) continue;
         if (!opt.passed_over.empty() && opt.passed_over[static_cast<size_t>(j)]) continue;
         const bool candidate = d < -METHOD_TOLERANCE || (lo(j) == MINUS_INFINITY && std::fabs(d) > METHOD_TOLERANCE);
@@ -373,20 +369,11 @@ void load_phase_2() {
     const int16_t N = opt.column_count;
     // the cost row's stored columns, then the objective row's entries
     std::vector<int16_t> stored;
-    int16_t j = -1;
-    double v = 0;
-    for (;;) {
-        matrix_next(opt.cost_row, j, v);
-        if (j < 0) break;
+    for (const auto [j, v] : matrix_row_entries(opt.cost_row))
         if (j >= 1 && j <= N) stored.push_back(j);
-    }
     std::vector<std::pair<int16_t, double>> objective;
-    j = -1;
-    for (;;) {
-        matrix_next(run.objective_row, j, v);
-        if (j < 0) break;
+    for (const auto [j, v] : matrix_row_entries(run.objective_row))
         if (j >= 1 && j <= N) objective.emplace_back(j, v);
-    }
     size_t k = 0;
     for (const int16_t c : stored) {
         while (k < objective.size() && objective[k].first < c) ++k;

@@ -12,9 +12,11 @@
 #include <cmath>
 #include <string>
 
+#include "common/basis_file.h"
 #include "common/file_set.h"
 #include "common/listfile.h"
 #include "common/numforms.h"
+#include "common/solution_records.h"
 #include "matrix/matrix.h"
 #include "optimizer/optimizer.h"
 
@@ -52,25 +54,25 @@ void write_basis_file() {
     out.create(run.home_path + std::string(FILE_BASIS));
     out.write_line(list_record_line({static_cast<long>(opt.m), static_cast<long>(opt.n)}));
     for (int j = 1; j <= opt.n; ++j) {
-        const long status = basic_row(j) != 0 ? STATUS_BASIC : bound_state(j) == 2 ? STATUS_AT_UPPER : STATUS_AT_LOWER;
-        out.write_line(list_record_line({1L, static_cast<long>(j), status}));
+        const long status = basic_row(j) != 0 ? BASIS_BASIC : bound_state(j) == 2 ? BASIS_AT_UPPER : BASIS_AT_LOWER;
+        out.write_line(list_record_line({BASIS_COLUMN, static_cast<long>(j), status}));
     }
     for (int i = 1; i <= opt.m; ++i) {
         if (row_type(i) < ROW_LE) continue;
         const int slack = slack_column(i);
         const int aux = std::abs(aux_column(i));
-        long status = STATUS_AT_LOWER;
+        long status = BASIS_AT_LOWER;
         if ((slack != 0 && basic_row(slack) != 0) || (aux != 0 && basic_row(aux) != 0)) {
-            status = STATUS_BASIC;
+            status = BASIS_BASIC;
         } else if (slack != 0 && bound_state(slack) == 2) {
-            status = STATUS_AT_UPPER;
+            status = BASIS_AT_UPPER;
         }
-        out.write_line(list_record_line({2L, static_cast<long>(i), status}));
+        out.write_line(list_record_line({BASIS_ROW, static_cast<long>(i), status}));
     }
     // no feasible plan: what the last plan tried misses, row by row
     if (opt.outcome == OUTCOME_INFEASIBLE) {
         for (const Shortfall& s : plan_shortfalls(plan_values()))
-            out.write_line(list_record_line({s.is_row ? 3L : 4L, static_cast<long>(s.index), s.amount}));
+            out.write_line(list_record_line({s.is_row ? BASIS_ROW_SHORTFALL : BASIS_COLUMN_SHORTFALL, static_cast<long>(s.index), s.amount}));
     }
     out.write_line("\x1A");
     out.close();
@@ -138,7 +140,7 @@ void write_back() {
         }
         lo(j) = static_cast<float>(L);
         up(j) = static_cast<float>(U);
-        write_record(1, j, v, cost);
+        write_record(SOLUTION_COLUMN, j, v, cost);
     }
 
     // 4. row records
@@ -148,7 +150,7 @@ void write_back() {
         float w = 0;
         const int c2 = slack_column(i);
         if (c2 != 0) w = column_value(c2, basic_value);
-        write_record(2, i, w, dual);
+        write_record(SOLUTION_ROW, i, w, dual);
         if (opt.outcome == OUTCOME_INFEASIBLE && std::fabs(run.value_table[static_cast<size_t>(i)]) > run.epsilon &&
             std::fabs(dual) <= run.epsilon) {
             ++run.infeasible_row_count;

@@ -58,7 +58,6 @@ void interrupts_start() {
 }
 
 void take_interrupts(bool yes) { g_taken = yes; }
-bool interrupts_taken() { return g_taken; }
 
 int interrupt_pending() { return g_pending.load(); }
 void clear_interrupt() { g_pending.store(0); }

@@ -29,7 +29,6 @@ void interrupts_start();
 
 // Whether this program takes interrupts itself (see above); off at the start.
 void take_interrupts(bool yes);
-bool interrupts_taken();
 
 // The signal of the pending interrupt, 0 when there is none.
 int interrupt_pending();

@@ -262,8 +262,6 @@ void terminal_open() {
     set_raw_modes();
 }
 
-bool terminal_is_open() { return t.open; }
-
 void terminal_draw(const CellGrid& cells, uint8_t border, int cursor_row, int cursor_column, bool cursor_visible) {
     terminal_open();
     int rows = 0, columns = 0;

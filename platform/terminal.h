@@ -51,7 +51,6 @@ void console_hold_terminal();
 void terminal_draw(const CellGrid& cells, uint8_t border, int cursor_row, int cursor_column, bool cursor_visible);
 // Restores the terminal; the cursor is left visible at its last place.
 void terminal_close();
-bool terminal_is_open();
 
 // True once after the window changed its size (or the program came back from
 // a stop); the caller redraws.

@@ -331,7 +331,6 @@ void service_stop(bool save) {
 }
 
 bool service_started() { return svc().started; }
-int service_drive() { return svc().drive; }
 
 bool service_save_state() {
     if (!svc().started) return false;

@@ -63,7 +63,6 @@ void service_start();
 // Saves the state (when `save`) and forgets everything: back to absent.
 void service_stop(bool save);
 bool service_started();
-int service_drive();
 
 // Writes the state to VXSCREEN.DAT on the service drive; false when the
 // service is not started. A state that cannot be written raises the run-time

@@ -1,10 +1,10 @@
 // VX-GEN, the tableau generator: its steps and the routines they share.
 //
-// The run, with the routine of each step (main_vx_gen.cpp calls them in
-// this order; run.cpp holds them):
+// The run, with the routine of each step (run.cpp holds them and lists them
+// in this order in generator_steps(), which VX-GEN runs from 1 to 26):
 //
 //   start ─1 check_start_guard, 2 start_generator_services, 3 set_run_flags,
-//          4 blank_frame_line, 5 sort_names, 6 write_name_list,
+//          4 blank_frame_line, 5 sort_names, 6 write_name_list_step,
 //          7 show_pass_2, 8 set_up_plan, 9 show_counts, 10 set_demand_supply_flag,
 //          11 check_matrix_size, 12 estimate_time, 13 open_report,
 //          14 find_objective_row, 15 create_store, 16 load_master_matrix,
@@ -21,9 +21,11 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "common/data_keys.h"
 #include "common/listfile.h"
 #include "platform/files.h"
 
@@ -61,27 +63,7 @@ void set_generator_abort_action(GeneratorAbortAction action);  // nullptr: the r
 
 // ── Model data input (data_input.cpp) ─────────────────────────────────────
 
-// A key split into group g and item t: g = FIX(key / 10000) as a 16-bit
-// integer (beyond 16 bits is run-time error 6), t = key - g x 10000, both
-// formed in double precision.
-struct KeySplit {
-    int16_t group;
-    double item;
-};
-KeySplit split_key(double key);
-
-// text(x): the general numeric text form without its first character.
-std::string key_text(double x);
-std::string key_text(int16_t x);
-// "#" + text(t), or "@" + text(g) + " #" + text(t) when g > 0.
-std::string key_name_of(int16_t group, double item);
-std::string demand_row_name(double item);
-std::string supply_row_name(double item);
-std::string resource_row_name(int16_t group, double item);
-
-inline constexpr int16_t RECORD_COLUMN_DATA = 4;
-inline constexpr int16_t RECORD_TRANSFER = 5;
-inline constexpr int16_t RECORD_ROW_ENTRY = 6;
+// Keys, the names built from them and the record kinds: common/data_keys.h.
 
 // One record of VX.DTA, read and normalised.
 struct DataRecord {
@@ -222,5 +204,22 @@ void write_report();                 // 23
 void close_store();                  // 24
 void show_report();                  // 25
 [[noreturn]] void hand_over();       // 26
+
+// The steps above in their order, each once: step k is generator_steps()[k - 1].
+// VX-GEN runs all of them; the in-process tests and the benchmarks run a
+// range of them, so that a step of the program is a step of theirs too.
+struct GeneratorStep {
+    std::string_view name;  // the routine's name, as declared above
+    void (*run)();          // the routine
+};
+inline constexpr int GENERATOR_STEP_COUNT = 26;
+std::span<const GeneratorStep, GENERATOR_STEP_COUNT> generator_steps();
+// The number (1 to 26) of the step whose routine is called `name`; a name of
+// no step is a fault of the caller (std::invalid_argument).
+int generator_step_number(std::string_view name);
+// Runs steps `first` to `last`, both included, in order; a range that is not
+// within 1 to 26, or that ends before it starts, is std::invalid_argument.
+void run_generator_steps(int first, int last);
+void run_generator_steps(std::string_view first, std::string_view last);
 
 }  // namespace vx

@@ -299,11 +299,7 @@ void write_plan_matrix_file() {
         const int header_at = next++;
         // 2. The elements.
         int elements = 0;
-        int16_t col = -1;
-        double value = 0;
-        for (;;) {
-            matrix_next(r, col, value);
-            if (col < 0) break;
+        for (const auto [col, value] : matrix_row_entries(r)) {
             ++entries;
             ++elements;
             put_element(rec, col, narrow_to_single(value));
@@ -355,11 +351,7 @@ void write_active_matrix_file() {
         if (row_type(r) == 0) continue;
         const int header_at = next++;
         int16_t not_negative = 0, negative = 0;
-        int16_t col = -1;
-        double value = 0;
-        for (;;) {
-            matrix_next(r, col, value);
-            if (col < 0) break;
+        for (const auto [col, value] : matrix_row_entries(r)) {
             const float v = narrow_to_single(value);
             if (v < 0) {
                 ++negative;

@@ -1,11 +1,15 @@
 // The generator's run: its 26 steps in order, the frame-line texts that mark
-// them, the abort path and the hand-over.
+// them, the abort path and the hand-over; at the end the table of the steps
+// that VX-GEN, the in-process tests and the benchmarks run.
 //
 // Every path out of the run closes the matrix store once it is open: the
 // normal end in step 24; every abort (the generator's own findings, an entry
 // beyond the store's bound, a run-time error, F10 at a check point) through
 // the abort cleanup, which abort_run runs before its box.
+#include <array>
 #include <cstdlib>
+#include <stdexcept>
+#include <string>
 
 #include "common/file_set.h"
 #include "common/numforms.h"
@@ -110,7 +114,8 @@ void start_generator_services() {
     matrix_set_overflow_action(store_overflow);
 }
 
-// 3.
+// 3. A new run: the generator's own values reset, epsilon in the run
+// record, the report flag from option bit 4 (always set from the utility menu).
 void set_run_flags() {
     check_point();
     reset_generator_run();
@@ -135,20 +140,23 @@ void sort_names() {
     sort_name_range(run.col_count, column_name);
 }
 
-// 6.
+// 6. A scenario's sorted names to VX.LST, where step 8 merges them with the
+// master plan's.
 void write_name_list_step() {
     check_point();
     if (is_scenario()) write_name_list();
 }
 
-// 7.
+// 7. "TABLEAU-GEN. PASS 2" and the headings of the counts on the frame line.
 void show_pass_2() {
     check_point();
     status_at(STATUS_PASS_2_COLUMN, STATUS_PASS_2);
     status_at(STATUS_COUNTS_COLUMN, STATUS_COUNTS);
 }
 
-// 8.
+// 8. Scenario 1 makes the master plan: every row and column with its
+// default limits and bounds. A scenario takes the master plan's rows,
+// columns and bounds from its .ML and adds its own new names after them.
 void set_up_plan() {
     check_point();
     if (is_scenario()) {
@@ -159,7 +167,7 @@ void set_up_plan() {
     create_plan();
 }
 
-// 9.
+// 9. The counts of equations and variables under their headings.
 void show_counts() {
     check_point();
     status_at(STATUS_ROWS_COLUMN, count_text(run.row_count));
@@ -178,7 +186,8 @@ void set_demand_supply_flag() {
     if (found) run.option_bits = static_cast<int16_t>(run.option_bits | DEMAND_SUPPLY_OPTION_BIT);
 }
 
-// 11.
+// 11. A tableau beyond the service's capacity (n x (m + 1) above capacity x
+// 1000) ends the run before the store is made.
 void check_matrix_size() {
     check_point();
     if (matrix_too_large()) generator_abort(MATRIX_OVERFLOW_MESSAGE);
@@ -192,7 +201,8 @@ void estimate_time() {
     run.countdown = single_result(static_cast<double>(static_cast<float>(cells)) * static_cast<double>(run.time_per_cell));
 }
 
-// 13.
+// 13. With the report flag: VX.SC4 created, and screen 4 set to show it
+// from line 1, locked, until step 25 loads it.
 void open_report() {
     check_point();
     if (!gen.report) return;
@@ -222,7 +232,7 @@ void create_store() {
     gen.store_open = true;
 }
 
-// 16.
+// 16. A scenario starts from the master plan's matrix: its .MT into the store.
 void load_master_matrix() {
     check_point();
     if (is_scenario()) load_master_matrix_file();
@@ -243,20 +253,23 @@ void read_data_file() {
     delete_file(home_file(FILE_DATA));
 }
 
-// 18.
+// 18. A name the data records did not find makes the data malformed; a
+// master plan whose records set no coefficient is the data error.
 void check_data() {
     check_point();
     if (run.status > 0) generator_abort(MESSAGE_MALFORMED);
     if (!is_scenario() && !gen.coefficient_set) generator_abort(MESSAGE_DATA_ERROR);
 }
 
-// 19.
+// 19. The plan's list (.ML, under its pending name) and the first records
+// of the output VX.DTA: the counts, the rows' limits, the columns' bounds.
 void write_plan() {
     check_point();
     write_plan_files();
 }
 
-// 20.
+// 20. "(Creating  NEW matrix)"; the store's rows to the plan's .MT, then the
+// new .ML and .MT take the places of the old pair.
 void write_plan_matrix() {
     check_point();
     show_phase(STATUS_NEW_MATRIX);
@@ -272,13 +285,15 @@ void write_objective_and_transfer() {
     transfer_prices();
 }
 
-// 22.
+// 22. The active matrix VX.MTC for the optimizer: every row of a type other
+// than 0.
 void write_active_matrix() {
     check_point();
     write_active_matrix_file();
 }
 
-// 23.
+// 23. With the report flag: the report's sections to VX.SC4, which is then
+// complete.
 void write_report() {
     check_point();
     if (!gen.report) return;
@@ -286,24 +301,79 @@ void write_report() {
     gen.report_file.close();
 }
 
-// 24.
+// 24. The store closed (VX.MAT written whole), and VX.MTC.
 void close_store() {
     check_point();
     close_store_if_open();
     gen.active_matrix.close();
 }
 
-// 25.
+// 25. With the report flag: VX.SC4 becomes screen 4's text, with its title.
 void show_report() {
     check_point();
     if (gen.report) prepare_report_screen();
 }
 
-// 26.
+// 26. Every file closed, the run record handed over to VX-OPT, or to VX-UTL
+// when the utility menu started the run.
 void hand_over() {
     check_point();
     close_all_files();
     start_program(run.session_mode == 0 ? PROGRAM_UTL : PROGRAM_OPT);
+}
+
+// ── The steps in order ────────────────────────────────────────────────────
+
+namespace {
+
+constexpr std::array<GeneratorStep, GENERATOR_STEP_COUNT> GENERATOR_STEPS{{
+    {"check_start_guard", check_start_guard},                        // 1. not started through the dispatcher: end
+    {"start_generator_services", start_generator_services},          // 2. keys, clock, error trap, store overflow
+    {"set_run_flags", set_run_flags},                                // 3. epsilon, the report flag
+    {"blank_frame_line", blank_frame_line},                          // 4. the frame line blanked
+    {"sort_names", sort_names},                                      // 5. rows, then columns
+    {"write_name_list_step", write_name_list_step},                  // 6. scenarios: VX.LST
+    {"show_pass_2", show_pass_2},                                    // 7. "TABLEAU-GEN. PASS 2"
+    {"set_up_plan", set_up_plan},                                    // 8. create the master plan, or merge it
+    {"show_counts", show_counts},                                    // 9. equations and variables
+    {"set_demand_supply_flag", set_demand_supply_flag},              // 10. option bit 32
+    {"check_matrix_size", check_matrix_size},                        // 11. "PROBLEM too LARGE" (MATRIX)
+    {"estimate_time", estimate_time},                                // 12. countdown
+    {"open_report", open_report},                                    // 13. VX.SC4
+    {"find_objective_row", find_objective_row},                      // 14. the objective row and its type
+    {"create_store", create_store},                                  // 15. VX.MAT
+    {"load_master_matrix", load_master_matrix},                      // 16. scenarios: the master's .MT
+    {"read_data_file", read_data_file},                              // 17. VX.DTA, record by record
+    {"check_data", check_data},                                      // 18. names not found, no coefficient
+    {"write_plan", write_plan},                                      // 19. .ML and the first VX.DTA records
+    {"write_plan_matrix", write_plan_matrix},                        // 20. "(Creating  NEW matrix)", .MT
+    {"write_objective_and_transfer", write_objective_and_transfer},  // 21. objective records, price transfer
+    {"write_active_matrix", write_active_matrix},                    // 22. VX.MTC
+    {"write_report", write_report},                                  // 23. the report's sections
+    {"close_store", close_store},                                    // 24. VX.MAT closed
+    {"show_report", show_report},                                    // 25. screen 4
+    {"hand_over", hand_over},                                        // 26. VX-OPT, or VX-UTL from the utility menu
+}};
+
+}  // namespace
+
+std::span<const GeneratorStep, GENERATOR_STEP_COUNT> generator_steps() { return GENERATOR_STEPS; }
+
+int generator_step_number(std::string_view name) {
+    for (size_t k = 0; k < GENERATOR_STEPS.size(); ++k)
+        if (GENERATOR_STEPS[k].name == name) return static_cast<int>(k) + 1;
+    throw std::invalid_argument("no generator step named " + std::string(name));
+}
+
+void run_generator_steps(int first, int last) {
+    if (first < 1 || last > GENERATOR_STEP_COUNT || first > last)
+        throw std::invalid_argument("no range of generator steps from " + std::to_string(first) + " to " +
+                                    std::to_string(last));
+    for (int k = first; k <= last; ++k) GENERATOR_STEPS[static_cast<size_t>(k - 1)].run();
+}
+
+void run_generator_steps(std::string_view first, std::string_view last) {
+    run_generator_steps(generator_step_number(first), generator_step_number(last));
 }
 
 }  // namespace vx

@@ -6,6 +6,8 @@
 
 #include <string_view>
 
+#include "common/data_keys.h"
+
 namespace vx {
 
 // Abort messages.
@@ -32,13 +34,7 @@ inline constexpr int16_t STATUS_ROWS_COLUMN = 58;
 inline constexpr int16_t STATUS_COLUMNS_COLUMN = 74;
 inline constexpr int16_t STATUS_BLANK_COLUMN = 1;
 
-// Names built from keys.
-inline constexpr std::string_view KEY_PREFIX = "#";
-inline constexpr std::string_view GROUP_PREFIX = "@";
-inline constexpr std::string_view GROUP_ITEM_SEPARATOR = " #";
-inline constexpr std::string_view DEMAND_ROW = "demand";
-inline constexpr std::string_view SUPPLY_ROW = "supply";
-inline constexpr std::string_view RESOURCE_ROW = "r";
+// Names built from keys (the prefixes of key names and rows: common/data_keys.h).
 inline constexpr std::string_view RHS_COLUMN = "*RHS*";
 // Rows whose prices are transferred begin with one of these.
 inline constexpr std::string_view PRICE_ROW_DEMAND = "demand#";

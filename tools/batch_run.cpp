@@ -207,9 +207,9 @@ void read_solution(const fs::path& dir, const PlanImport& plan, const RunState& 
     if (!read_solution_records(read_text_file(dir / "C" / std::string(FILE_DATA)), records, reason)) return;
     // The optimizer's final basis solved again from the model's double data:
     // the answer of the model itself, not of its singles.
-    FinalBasis basis;
+    BasisFile basis;
     double objective = 0;
-    const bool refined = final_basis_from_text(read_text_file(dir / "C" / std::string(FILE_BASIS)), basis) &&
+    const bool refined = basis_file_from_text(read_text_file(dir / "C" / std::string(FILE_BASIS)), basis) &&
                          plan_refine_records(plan, after, basis, records, objective, result.doubt);
     result.solution_known = plan_import_map_solution(plan, after, records, result.solution, reason);
     if (!result.solution_known) return;

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "suite/plan_import.h"
-#include "suite/plan_refine.h"
+#include "models/plan_import.h"
+#include "models/plan_refine.h"
 
 namespace vx {
 

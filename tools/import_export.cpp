@@ -25,6 +25,7 @@
 #include "common/numforms.h"
 #include "common/runstate.h"
 #include "dispatcher/dispatcher.h"
+#include "models/plan_export.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "tools/batch_run.h"
@@ -56,135 +57,9 @@ constexpr const char* EXPORT_USAGE =
     "  batch run's: the newest plan files; --plan N alone: plan N at its newest scenario;\n"
     "  without any plan files, plan 1, the master plan)\n";
 
-// Row type codes of the plan list file.
-constexpr long ROW_MAXIMIZE = 1;
-constexpr long ROW_MINIMIZE = 2;
-constexpr long ROW_LE = 3;
-constexpr long ROW_EQ = 4;
-constexpr long ROW_GE = 5;
-constexpr long ROW_RANGE = 6;
-constexpr long ROW_EQ_LABELLED = 7;
-constexpr float NO_BOUND = 1E+38f;
-constexpr int MATRIX_RECORD = 6;
-constexpr int MATRIX_END = 9999;
-
 int usage_error(const char* command, const std::string& what, const char* usage) {
     std::cerr << "vx " << command << ": " << what << "\n" << usage;
     return EXIT_USAGE;
-}
-
-// The plan's list and matrix files as an MPS model.
-// `names` (when given) are used only when they name every column of the
-// plan, and the objective then gets the import's constant back.
-bool plan_as_model(const fs::path& list_path, const fs::path& matrix_path, const ShownNames* names, MpsModel& model,
-                   std::string& error) {
-    std::ifstream lin(list_path, std::ios::binary);
-    std::ifstream min(matrix_path, std::ios::binary);
-    if (!lin || !min) {
-        error = "the plan's files " + list_path.string() + " and " + matrix_path.string() + " cannot be read";
-        return false;
-    }
-    ListReader in;
-    in.open_text(std::string(std::istreambuf_iterator<char>(lin), std::istreambuf_iterator<char>()));
-    const std::string matrix(std::istreambuf_iterator<char>(min), {});
-    MpsModel m;
-    try {
-        const long rows = in.read_integer();
-        const long cols = in.read_integer();
-        const long extent = in.read_integer();
-        if (rows < 0 || cols < 0 || extent < 0 || extent > cols) {
-            error = list_path.string() + ": the counts are not those of a plan";
-            return false;
-        }
-        for (long i = 0; i < rows; ++i) {
-            MpsRow r;
-            const std::string system_name = in.read_text();
-            const long type = in.read_integer();
-            const float lower = in.read_single();
-            const float upper = in.read_single();
-            r.name = names != nullptr ? names->row(system_name) : system_name;
-            switch (type) {
-                case ROW_LE: r.kind = MpsRowKind::less; r.rhs = lower; break;
-                case ROW_GE: r.kind = MpsRowKind::greater; r.rhs = lower; break;
-                case ROW_EQ:
-                case ROW_EQ_LABELLED: r.kind = MpsRowKind::equal; r.rhs = lower; break;
-                case ROW_RANGE:
-                    r.kind = MpsRowKind::greater;
-                    r.rhs = lower;
-                    r.ranged = true;
-                    r.range = static_cast<double>(upper) - static_cast<double>(lower);
-                    break;
-                default: r.kind = MpsRowKind::free;
-            }
-            if ((type == ROW_MAXIMIZE || type == ROW_MINIMIZE) && m.objective < 0) {
-                m.objective = static_cast<int>(i);
-                m.sense = type == ROW_MAXIMIZE ? MpsSense::maximize : MpsSense::minimize;
-            }
-            m.rows.push_back(r);
-        }
-        for (long j = 0; j < cols; ++j) {
-            MpsColumn c;
-            const std::string system_name = in.read_text();
-            // Names of another plan: the plan is written with its own.
-            if (names != nullptr && !names->knows_column(system_name))
-                return plan_as_model(list_path, matrix_path, nullptr, model, error);
-            c.name = names != nullptr ? names->column(system_name) : system_name;
-            m.columns.push_back(c);
-        }
-        for (long k = 0; k < extent && !in.at_end(); ++k) {
-            const long j = in.read_integer();
-            (void)in.read_integer();  // the column type
-            const float lower = in.read_single();
-            const float upper = in.read_single();
-            if (j < 1 || j > cols) {
-                error = list_path.string() + ": a bound line names column " + std::to_string(j);
-                return false;
-            }
-            MpsColumn& c = m.columns[static_cast<size_t>(j - 1)];
-            c.lower = lower;
-            c.upper = upper >= NO_BOUND ? MPS_INFINITY : upper;
-            if (j == extent) break;
-        }
-    } catch (const RuntimeError& e) {
-        error = list_path.string() + ": cannot be read (run-time error " + std::to_string(e.number) + ")";
-        return false;
-    }
-    // The matrix file: a row header (row, count), then count element records.
-    auto word = [&](size_t at) {
-        return static_cast<int16_t>(static_cast<uint8_t>(matrix[at]) | (static_cast<uint8_t>(matrix[at + 1]) << 8));
-    };
-    size_t at = 0;
-    for (;;) {
-        if (at + MATRIX_RECORD > matrix.size()) {
-            error = matrix_path.string() + ": the file ends before its end record";
-            return false;
-        }
-        const int row = word(at);
-        if (row == MATRIX_END) break;
-        const int count = word(at + 2);
-        at += MATRIX_RECORD;
-        if (row < 1 || static_cast<size_t>(row) > m.rows.size() || count < 0 ||
-            at + static_cast<size_t>(count) * MATRIX_RECORD > matrix.size()) {
-            error = matrix_path.string() + ": a row header does not fit the plan";
-            return false;
-        }
-        for (int k = 0; k < count; ++k, at += MATRIX_RECORD) {
-            const int col = word(at);
-            ProgramSingle b{};
-            for (int q = 0; q < 4; ++q) b[static_cast<size_t>(q)] = static_cast<uint8_t>(matrix[at + 2 + static_cast<size_t>(q)]);
-            const float v = from_program_single(b);
-            if (col < 1 || static_cast<size_t>(col) > m.columns.size()) {
-                error = matrix_path.string() + ": an element names column " + std::to_string(col);
-                return false;
-            }
-            MpsColumn& c = m.columns[static_cast<size_t>(col - 1)];
-            if (row - 1 == m.objective) c.cost = v;
-            else c.entries.push_back({row - 1, v});
-        }
-    }
-    if (names != nullptr && m.objective >= 0) m.objective_constant = names->objective_constant;
-    model = std::move(m);
-    return true;
 }
 
 

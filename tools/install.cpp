@@ -7,7 +7,9 @@
 //   DIR/C/VXSYS/          system_path: #KEYBD, #SYSM and the tutorial pages,
 //                         #BLANK, #MENU, #UTLT, #EDIT and the tune file #TUNE
 //
-// The texts come from the source tree's data/ folder: data/system/ holds the
+// The texts come from the data/ folder installed beside the programs
+// (share/vortaline/data, copied there from the source tree's data/ by the
+// build and by its install rules): data/system/ holds the
 // system texts as they are installed (lines get CR LF), data/plans/ the plan
 // table and the sample plans (copied as they are, and only where the data
 // directory lacks them, so that a planner's own plans and sessions survive a
@@ -85,22 +87,18 @@ bool take_name(const Args& args, size_t& i, std::string& value) {
     return true;
 }
 
-// The source tree's data/ folder: VX_DATA_DIR, the source directory the
-// program was built from, or a data/ folder beside or above the executable.
+// The installation texts: VX_DATA_DIR when it is set, else share/vortaline/data
+// beside the folder of the vx program itself (bin/), as the build tree holds
+// them and as they are installed. Empty when they are not there.
+fs::path data_dir_candidate() {
+    if (const char* dir = std::getenv("VX_DATA_DIR"); dir != nullptr && *dir != '\0') return dir;
+    return fs::path(executable_directory()).parent_path() / VX_DATA_SUBDIR;
+}
+
 fs::path find_data_dir() {
-    std::vector<fs::path> candidates;
-    if (const char* dir = std::getenv("VX_DATA_DIR"); dir != nullptr && *dir != '\0') candidates.emplace_back(dir);
-#ifdef VX_SOURCE_DIR
-    candidates.push_back(fs::path(VX_SOURCE_DIR) / "data");
-#endif
-    const fs::path exe = executable_directory();
-    candidates.push_back(exe / "data");
-    candidates.push_back(exe.parent_path() / "data");
-    candidates.push_back(exe.parent_path().parent_path() / "data");
-    for (const fs::path& c : candidates) {
-        std::error_code ec;
-        if (fs::is_regular_file(c / "system" / "#KEYBD", ec)) return c;
-    }
+    const fs::path c = data_dir_candidate();
+    std::error_code ec;
+    if (fs::is_regular_file(c / "system" / "#KEYBD", ec)) return c;
     return {};
 }
 
@@ -326,7 +324,8 @@ int vx_install(const Args& args) {
     }
     const fs::path data = minimal ? fs::path() : find_data_dir();
     if (data.empty() && !minimal) {
-        std::cerr << "vx install: cannot find the installation texts (data/ of the source tree); set VX_DATA_DIR\n";
+        std::cerr << "vx install: cannot find the installation texts in " << data_dir_candidate().string()
+                  << " (system/#KEYBD missing); set VX_DATA_DIR\n";
         return 1;
     }
     std::error_code ec;

@@ -3,7 +3,7 @@
 // what the import predicted (plan_import_shape).
 #pragma once
 
-#include "suite/plan_import.h"
+#include "models/plan_import.h"
 
 namespace vx::test {
 

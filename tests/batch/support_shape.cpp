@@ -24,23 +24,7 @@ struct GeneratorAborted : std::runtime_error {
 void generate_in_process() {
     set_generator_abort_action(throw_generator_abort);
     try {
-        set_run_flags();
-        sort_names();
-        set_up_plan();
-        set_demand_supply_flag();
-        check_matrix_size();
-        estimate_time();
-        open_report();
-        find_objective_row();
-        create_store();
-        read_data_file();
-        check_data();
-        write_plan();
-        write_plan_matrix();
-        write_objective_and_transfer();
-        write_active_matrix();
-        write_report();
-        close_store();
+        run_generator_steps("set_run_flags", "close_store");
     } catch (const GeneratorAborted& a) {
         set_generator_abort_action(nullptr);
         matrix_close();

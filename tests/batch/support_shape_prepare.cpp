@@ -22,12 +22,7 @@ PreparedTableau prepare_tableau_in_process() {
     PreparedTableau got;
     set_optimizer_abort_action(throw_optimizer_abort);
     try {
-        set_fixed_values();
-        open_matrix_store();
-        open_solution_file();
-        derive_run_flags();
-        choose_objective();
-        prepare_tableau();
+        run_optimizer_steps("set_fixed_values", "prepare_tableau");
         transform_bounds();
         got.slacks = opt.slack_count;
         got.artificials = opt.artificial_count;

@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "suite/mps_reader.h"
+#include "models/mps_reader.h"
 #include "tests/support/files.h"
 
 namespace {

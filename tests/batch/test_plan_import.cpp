@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "suite/plan_import.h"
+#include "models/plan_import.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "common/runstate.h"
-#include "suite/solution_list.h"
+#include "listing/solution_list.h"
 #include "tests/batch/batch_support.h"
 #include "tests/support/files.h"
 

@@ -7,10 +7,10 @@
 
 #include "common/handoff.h"
 #include "common/runstate.h"
-#include "tests/support/child.h"
-#include "tests/support/files.h"
 #include "support_runstate.h"
 #include "swap_bytes.h"
+#include "tests/support/child.h"
+#include "tests/support/files.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "common/runstate.h"
 #include "platform/errors.h"
 #include "platform/process.h"
+#include "support_runstate.h"
 #include "tests/support/child.h"
 #include "tests/support/files.h"
-#include "support_runstate.h"
 
 namespace {
 

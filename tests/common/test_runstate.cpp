@@ -17,8 +17,8 @@
 #include "common/runstate.h"
 #include "common/start_constants.h"
 #include "platform/errors.h"
-#include "tests/support/files.h"
 #include "support_runstate.h"
+#include "tests/support/files.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 
 #include <string>
 
-#include "common/runstate.h"
 #include "common/numforms.h"
+#include "common/runstate.h"
 #include "common/swap.h"
-#include "tests/support/files.h"
 #include "swap_bytes.h"
+#include "tests/support/files.h"
 
 namespace {
 

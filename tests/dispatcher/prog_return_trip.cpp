@@ -13,7 +13,7 @@
 #include "common/runstate.h"
 #include "common/swap.h"
 #include "platform/files.h"
-#include "suite/standin.h"
+#include "session/standin.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "dispatcher_support.h"
-#include "suite/launcher.h"
+#include "launcher/launcher.h"
 #include "tests/support/child.h"
 #include "tests/support/files.h"
 #include "tests/support/install.h"

@@ -13,7 +13,7 @@
 
 #include "common/runstate.h"
 #include "common/start_constants.h"
-#include "suite/mps_reader.h"
+#include "models/mps_reader.h"
 
 namespace vx::test {
 

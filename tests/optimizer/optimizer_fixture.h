@@ -51,7 +51,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Runs steps 3 to 12 of the optimizer (without the final hand-off).
+    // Runs steps 3 to 11 of the optimizer's table and step 12's outcome and
+    // final message (without its screen, tone and hand-off).
     OptimizerResult solve_model(const LpModel& model, const RunOptions& options = {},
                                 const std::string& dta_head = GENERATOR_HEAD);
     OptimizerResult solve_primal(const LpModel& model, RunOptions options = {});

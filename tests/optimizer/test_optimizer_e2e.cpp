@@ -13,9 +13,9 @@
 
 #include "common/handoff.h"
 #include "common/runstate.h"
+#include "models/mps_reader.h"
+#include "models/plan_import.h"
 #include "optimizer/texts.h"
-#include "suite/mps_reader.h"
-#include "suite/plan_import.h"
 #include "tests/optimizer/lp_model.h"
 #include "tests/support/child.h"
 #include "tests/support/files.h"

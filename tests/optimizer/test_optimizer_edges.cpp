@@ -9,9 +9,9 @@
 
 #include "common/runstate.h"
 #include "matrix/matrix.h"
-#include "platform/files.h"
 #include "optimizer/optimizer.h"
 #include "optimizer/texts.h"
+#include "platform/files.h"
 #include "tests/optimizer/optimizer_fixture.h"
 
 namespace vx::test {

@@ -56,14 +56,7 @@ void put_model_in_place(const LpModel& model, const RunOptions& options, const s
 }
 
 // Steps 3 to 8: through the preparation of the tableau.
-void prepare_run() {
-    set_fixed_values();
-    open_matrix_store();
-    open_solution_file();
-    derive_run_flags();
-    choose_objective();
-    prepare_tableau();
-}
+void prepare_run() { run_optimizer_steps("set_fixed_values", "prepare_tableau"); }
 
 }  // namespace
 
@@ -105,10 +98,8 @@ OptimizerResult OptimizerFixture::solve_model(const LpModel& model, const RunOpt
     OptimizerResult r;
     put_model_in_place(model, options, dta_head);
     try {
-        prepare_run();
-        open_trace();
-        solve();
-        close_and_delete_store();
+        // Steps 3 to 11, then step 12 without its screen, tone and hand-off.
+        run_optimizer_steps("set_fixed_values", "close_and_delete_store");
         decide_outcome();
         r.final_message = final_message();
     } catch (const Aborted& a) {

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <string>
 
-#include "optimizer/optimizer.h"
-#include "suite/mps_reader.h"
 #include "matrix/matrix.h"
+#include "models/mps_reader.h"
+#include "optimizer/optimizer.h"
 #include "tests/optimizer/optimizer_fixture.h"
 #include "tests/support/files.h"
 

@@ -40,9 +40,9 @@ protected:
     void set_model(const ModelNames& names, int16_t scenario = 1);
     // VX.DTA in the home directory with exactly these bytes.
     void write_data(const std::string& text) const;
-    // Steps 3 to 24 as VX-GEN runs them (no screens bound: the frame-line
-    // texts are left out). Returns the abort message, empty when the run
-    // went to its end.
+    // Steps 3 to 24 of VX-GEN's table, set_run_flags to close_store (no
+    // screens bound: the frame-line texts are left out). Returns the abort
+    // message, empty when the run went to its end.
     std::string generate();
     // Closes what a run left open, as after an abort: the store, the
     // generator's own state and every file.

@@ -72,28 +72,7 @@ void GeneratorInProcess::write_data(const std::string& text) const { write_file(
 
 std::string GeneratorInProcess::generate() {
     try {
-        set_run_flags();
-        blank_frame_line();
-        sort_names();
-        write_name_list_step();
-        show_pass_2();
-        set_up_plan();
-        show_counts();
-        set_demand_supply_flag();
-        check_matrix_size();
-        estimate_time();
-        open_report();
-        find_objective_row();
-        create_store();
-        load_master_matrix();
-        read_data_file();
-        check_data();
-        write_plan();
-        write_plan_matrix();
-        write_objective_and_transfer();
-        write_active_matrix();
-        write_report();
-        close_store();
+        run_generator_steps("set_run_flags", "close_store");
     } catch (const GeneratorAborted& a) {
         end_run();
         return a.message;

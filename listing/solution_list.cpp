@@ -1,0 +1,156 @@
+#include "listing/solution_list.h"
+
+#include "common/batch_end.h"
+#include "common/file_set.h"
+#include "common/numforms.h"
+#include "common/program.h"
+#include "common/runstate.h"
+#include "common/shown_names.h"
+#include "common/solution_records.h"
+#include "common/basis_file.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "screen/screen.h"
+
+namespace vx {
+
+namespace {
+
+constexpr int16_t COLUMN_BASIC = 2;   // column status after the optimizer
+constexpr int16_t FIRST_CONSTRAINT_TYPE = 3;
+constexpr char END_BYTE = '\x1A';
+
+std::string report_name() { return run.home_path + std::string(FILE_SOLUTION_REPORT); }
+
+std::string number_field(float v) { return pad_cut(number_text(v), 12); }
+
+// Padded to `width` but never cut: a line of the rows missed names its row whole.
+std::string padded(std::string text, size_t width) {
+    if (text.size() < width) text.append(width - text.size(), ' ');
+    return text;
+}
+
+std::string system_row_name(int16_t i) {
+    const int at = run.name_top - i;
+    if (at < 0 || static_cast<size_t>(at) >= run.name_table.size()) return std::string();
+    return run.name_table[static_cast<size_t>(at)];
+}
+
+}  // namespace
+
+std::string missed_limits_lines(std::string basis_text, std::string names_text) {
+    ShownNames names;
+    const bool shown = !names_text.empty() && shown_names_from_text(std::move(names_text), names);
+    std::string out = "\r\n" + std::string(RAW_MISSED_TITLE) + "\r\n\r\n" + std::string(RAW_MISSED_INTRO) + "\r\n" +
+                      std::string(RAW_MISSED_INTRO_2) + "\r\n\r\n";
+    BasisFile basis;
+    // A basis of other counts is an older run's: it says nothing of this plan.
+    if (!basis_file_from_text(std::move(basis_text), basis) || basis.rows != run.row_count ||
+        basis.columns != run.col_count)
+        return out + std::string(RAW_MISSED_UNKNOWN) + "\r\n";
+    if (basis.shortfalls.empty()) return out + std::string(RAW_MISSED_NONE) + "\r\n";
+    // the rows first, then the columns, each in the file's order
+    for (const bool rows : {true, false}) {
+        for (const BasisShortfall& s : basis.shortfalls) {
+            if (s.is_row != rows) continue;
+            const std::string amount = std::string(RAW_MISSED_BY) + number_text(s.amount, NumberKind::single);
+            if (s.is_row) {
+                const std::string name = system_row_name(s.index);
+                out += std::string(RAW_MISSED_ROW) + padded(shown ? names.row(name) : name, 23) + amount + "\r\n";
+            } else {
+                const std::string& name = run.name_table[static_cast<size_t>(s.index)];
+                out += std::string(RAW_MISSED_COLUMN) + padded(name, 5) + " " +
+                       padded(shown ? names.column(name) : std::string(), 17) + amount + "\r\n";
+            }
+        }
+    }
+    return out;
+}
+
+std::string raw_solution_lines(std::string_view data_text, const std::string& names_file) {
+    ShownNames names;
+    const bool shown = !names_file.empty() && read_shown_names(names_file, names);
+    std::string out = "\r\n" + std::string(RAW_COLUMNS_TITLE) + "\r\n\r\n";
+    SolutionRecords records;
+    std::string reason;
+    if (!read_solution_records(data_text, records, reason)) return out + std::string(RAW_NO_RECORDS) + "\r\n";
+    for (int16_t j = 1; j <= run.col_count && static_cast<size_t>(j) < records.columns.size(); ++j) {
+        const SolutionRecords::Column& c = records.columns[static_cast<size_t>(j)];
+        if (!c.given) continue;
+        const std::string& name = run.name_table[static_cast<size_t>(j)];
+        const bool basic = run.code_table[static_cast<size_t>(run.basis_base + j)] == COLUMN_BASIC;
+        out += std::string(basic ? RAW_BASIC_MARK : "    ") + pad_cut(name, 5) + " " +
+               pad_cut(shown ? names.column(name) : std::string(), 17) + " VL=" + number_field(c.value) +
+               " RC=" + number_field(c.reduced_cost) + "\r\n";
+    }
+    out += "\r\n" + std::string(RAW_ROWS_TITLE) + "\r\n\r\n";
+    for (int16_t i = 1; i <= run.row_count && static_cast<size_t>(i) < records.rows.size(); ++i) {
+        const SolutionRecords::Row& r = records.rows[static_cast<size_t>(i)];
+        if (!r.given || run.code_table[static_cast<size_t>(i)] < FIRST_CONSTRAINT_TYPE) continue;
+        const std::string name = system_row_name(i);
+        out += "    " + pad_cut(shown ? names.row(name) : name, 23) + " SL=" + number_field(r.slack) +
+               " D$=" + number_field(r.dual) + "\r\n";
+    }
+    if (shown) out += "\r\n" + std::string(RAW_LEGEND) + "\r\n" + std::string(RAW_LEGEND_2) + "\r\n";
+    return out;
+}
+
+void check_chain_start() {
+    if (run.home_drive == 0) end_program(0);
+}
+
+void bind_solution_screens() {
+    int16_t result = 0;
+    service_bind(run.home_drive, result);
+    if (result > 0) end_program(1);
+}
+
+void write_raw_solution_list() {
+    if (!file_exists(report_name())) return;
+    std::string report = read_whole_file(report_name());
+    if (report.find(RAW_HEADING_MARK) == std::string::npos) return;
+    // The list takes the place of the end line; the file ends with it again.
+    const size_t end = report.find(END_BYTE);
+    if (end != std::string::npos) report.erase(end);
+    const std::string data = run.home_path + std::string(FILE_DATA);
+    const std::string data_text = file_exists(data) ? read_whole_file(data) : std::string();
+    const std::string names_file = run.home_path + std::string(FILE_MODEL_NAMES);
+    // No plan meets the limits: first the rows and bounds the last one misses.
+    if (run.infeasible_row_count > 0) {
+        const std::string basis = run.home_path + std::string(FILE_BASIS);
+        report += missed_limits_lines(file_exists(basis) ? read_whole_file(basis) : std::string(),
+                                      file_exists(names_file) ? read_whole_file(names_file) : std::string());
+    }
+    report += raw_solution_lines(data_text, names_file);
+    report += std::string(1, END_BYTE) + "\r\n";
+    // Written beside the report first: a write that fails (a full disk)
+    // leaves the optimizer's report as it was.
+    const std::string fresh = run.home_path + std::string(FILE_SOLUTION_LIST_NEW);
+    try {
+        TextWriter out;
+        out.create(fresh);
+        out.write(report);
+        out.close();
+    } catch (const RuntimeError&) {
+        delete_if_present(fresh);
+        throw;
+    }
+    rename_file(fresh, report_name());
+}
+
+void show_solution_screen() {
+    // The optimizer gave the file to screen 3 with its title; the screen
+    // takes the file again, now with the list, from its first line.
+    if (!file_exists(report_name())) return;
+    run.screen_file[RAW_REPORT_SCREEN] = report_name();
+    run.work_file = report_name();
+    screen_load_file(RAW_REPORT_SCREEN, run.screen_file[RAW_REPORT_SCREEN]);
+    run.screen_line[RAW_REPORT_SCREEN] = 1;
+}
+
+void hand_back() {
+    if (batch_chain()) end_batch_chain();
+    start_program(run.session_mode > 0 && run.session_mode < 10 ? PROGRAM_STR : PROGRAM_UTL);
+}
+
+}  // namespace vx

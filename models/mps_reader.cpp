@@ -1,0 +1,697 @@
+#include "models/mps_reader.h"
+
+#include <zlib.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <unordered_map>
+
+#include "platform/errors.h"
+
+namespace vx {
+
+namespace {
+
+// An inflated model larger than this is refused rather than read into memory.
+constexpr size_t MAX_MODEL_BYTES = size_t{256} << 20;
+
+// The fixed-form fields: first column (1-based) and width.
+struct FixedField {
+    size_t first;
+    size_t width;
+};
+constexpr FixedField FIXED_FIELDS[6] = {{2, 2}, {5, 8}, {15, 8}, {25, 12}, {40, 8}, {50, 12}};
+
+enum class Section { none, name, objsense, rows, columns, rhs, ranges, bounds, done };
+
+// A refusal on its way out of the reader.
+struct Refusal {
+    int line;
+    std::string reason;
+    bool beyond_limit = false;  // more names than the system holds
+};
+
+std::string upper_case(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::vector<std::string> split_blanks(std::string_view line) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        const size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+        if (i > start) words.emplace_back(line.substr(start, i - start));
+    }
+    return words;
+}
+
+std::string trim(std::string_view s) {
+    size_t a = 0, b = s.size();
+    while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
+    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t')) --b;
+    return std::string(s.substr(a, b - a));
+}
+
+// The six fixed-form fields of a line, blanks trimmed (empty where the line
+// holds nothing). False when the line has text outside the fields.
+bool fixed_fields(std::string_view line, std::vector<std::string>& fields) {
+    fields.assign(6, {});
+    size_t covered = 0;
+    for (size_t k = 0; k < 6; ++k) {
+        const size_t start = FIXED_FIELDS[k].first - 1;
+        for (size_t i = covered; i < start && i < line.size(); ++i)
+            if (line[i] != ' ' && line[i] != '\t') return false;
+        if (start < line.size()) fields[k] = trim(line.substr(start, FIXED_FIELDS[k].width));
+        covered = start + FIXED_FIELDS[k].width;
+    }
+    for (size_t i = covered; i < line.size(); ++i)
+        if (line[i] != ' ' && line[i] != '\t') return false;
+    return true;
+}
+
+// A decimal number: sign, digits with at most one point, an optional
+// exponent (E or D, as Fortran writes it). Nothing else is a number.
+bool parse_number(const std::string& text, double& value) {
+    std::string s = text;
+    size_t i = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    size_t digits = 0;
+    bool point = false;
+    for (; i < s.size(); ++i) {
+        if (std::isdigit(static_cast<unsigned char>(s[i]))) ++digits;
+        else if (s[i] == '.' && !point) point = true;
+        else break;
+    }
+    if (digits == 0) return false;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E' || s[i] == 'd' || s[i] == 'D')) {
+        s[i] = 'E';
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        size_t exp_digits = 0;
+        for (; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i) ++exp_digits;
+        if (exp_digits == 0) return false;
+    }
+    if (i != s.size()) return false;
+    char* end = nullptr;
+    value = std::strtod(s.c_str(), &end);
+    return end == s.c_str() + s.size() && std::isfinite(value);
+}
+
+bool inflate_gzip(std::string_view bytes, std::string& out, std::string& reason) {
+    z_stream zs;
+    std::memset(&zs, 0, sizeof zs);
+    if (inflateInit2(&zs, 16 + MAX_WBITS) != Z_OK) {
+        reason = "cannot start zlib";
+        return false;
+    }
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    zs.avail_in = static_cast<uInt>(bytes.size());
+    char buffer[65536];
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        zs.next_out = reinterpret_cast<Bytef*>(buffer);
+        zs.avail_out = sizeof buffer;
+        rc = inflate(&zs, Z_NO_FLUSH);
+        if (rc != Z_OK && rc != Z_STREAM_END) break;
+        out.append(buffer, sizeof buffer - zs.avail_out);
+        if (out.size() > MAX_MODEL_BYTES) {
+            inflateEnd(&zs);
+            reason = "the compressed model inflates to more than 256 MB";
+            return false;
+        }
+        if (rc == Z_OK && zs.avail_in == 0 && zs.avail_out != 0) {
+            rc = Z_BUF_ERROR;  // the stream ends before its end
+            break;
+        }
+    }
+    inflateEnd(&zs);
+    if (rc != Z_STREAM_END) {
+        reason = std::string("damaged gzip data (") + (zs.msg != nullptr ? zs.msg : "truncated") + ")";
+        return false;
+    }
+    return true;
+}
+
+class Reader {
+public:
+    Reader(MpsModel& model, int name_limit) : m_(model), name_limit_(name_limit) {}
+
+    void read(std::string_view text);
+
+private:
+    [[noreturn]] void refuse(std::string reason, bool beyond_limit = false) {
+        throw Refusal{line_, std::move(reason), beyond_limit};
+    }
+    void section_line(const std::vector<std::string>& words, std::string_view line);
+    void data_line(std::string_view line, const std::vector<std::string>& words);
+    void rows_line(std::string_view line, const std::vector<std::string>& words);
+    void columns_line(std::string_view line, const std::vector<std::string>& words);
+    void vector_line(std::string_view line, const std::vector<std::string>& words);
+    void bounds_line(std::string_view line, const std::vector<std::string>& words);
+    void objsense_word(const std::string& word);
+    void check_name(const std::string& name, const char* what);
+    void count_name();
+    double number(const std::string& text, const std::string& what);
+    int find_row(const std::string& name);
+    void add_entry(const std::string& row, const std::string& value);
+    void set_vector(const std::string& set, const std::string& row, const std::string& value);
+    std::vector<std::string> fixed_or_refuse(std::string_view line, const char* form);
+
+    MpsModel& m_;
+    int name_limit_;
+    int line_ = 0;
+    int names_ = 0;
+    Section section_ = Section::none;
+    bool seen_rows_ = false, seen_columns_ = false, seen_end_ = false;
+    bool integer_ = false;
+    std::unordered_map<std::string, int> row_index_;
+    std::unordered_map<std::string, int> column_index_;
+    std::vector<uint8_t> rhs_given_, range_given_;
+    std::unordered_map<uint64_t, bool> entry_given_;  // (column, row) pairs of the current column
+    std::string rhs_set_, range_set_, bound_set_;
+    bool rhs_set_named_ = false, range_set_named_ = false, bound_set_named_ = false;
+    std::vector<uint8_t> lower_set_;  // a bound set the lower bound explicitly
+};
+
+void Reader::check_name(const std::string& name, const char* what) {
+    if (name.empty()) refuse(std::string("empty ") + what + " name");
+    if (name.size() > MPS_NAME_WIDTH)
+        refuse(std::string(what) + " name " + name + " is longer than " + std::to_string(MPS_NAME_WIDTH) +
+               " characters");
+    for (unsigned char c : name) {
+        if (c < 0x20 || c == 0x7F || c == '"')
+            refuse(std::string(what) + " name holds a byte the system cannot keep in a name (" +
+                   std::to_string(static_cast<int>(c)) + ")");
+    }
+}
+
+void Reader::count_name() {
+    if (++names_ > name_limit_)
+        refuse("more than " + std::to_string(name_limit_) + " rows and columns; the system holds " +
+                   std::to_string(name_limit_) + " names",
+               true);
+}
+
+double Reader::number(const std::string& text, const std::string& what) {
+    double v = 0;
+    if (!parse_number(text, v)) refuse(what + " \"" + text + "\" is not a number");
+    return v;
+}
+
+int Reader::find_row(const std::string& name) {
+    const auto it = row_index_.find(name);
+    if (it == row_index_.end()) refuse("unknown row " + name + " in " +
+                                       (section_ == Section::columns ? std::string("COLUMNS")
+                                        : section_ == Section::rhs   ? std::string("RHS")
+                                                                     : std::string("RANGES")));
+    return it->second;
+}
+
+std::vector<std::string> Reader::fixed_or_refuse(std::string_view line, const char* form) {
+    std::vector<std::string> f;
+    if (!fixed_fields(line, f)) refuse(std::string("cannot read the line as ") + form);
+    return f;
+}
+
+void Reader::read(std::string_view text) {
+    if (text.empty()) {
+        line_ = 1;
+        refuse("the file is empty");
+    }
+    size_t pos = 0;
+    while (pos < text.size() && !seen_end_) {
+        size_t eol = text.find('\n', pos);
+        if (eol == std::string_view::npos) eol = text.size();
+        std::string_view line = text.substr(pos, eol - pos);
+        pos = eol + 1;
+        ++line_;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        for (unsigned char c : line) {
+            if ((c < 0x20 && c != '\t') || c == 0x7F) refuse("not a text line (byte " + std::to_string(c) + ")");
+        }
+        if (line.empty() || line[0] == '*') continue;
+        const std::vector<std::string> words = split_blanks(line);
+        if (words.empty()) continue;
+        if (line[0] != ' ' && line[0] != '\t') section_line(words, line);
+        else data_line(line, words);
+    }
+    if (!seen_rows_) refuse("no ROWS section");
+    if (!seen_columns_) refuse("no COLUMNS section");
+    if (!seen_end_) refuse("no ENDATA: the model ends early");
+}
+
+void Reader::section_line(const std::vector<std::string>& words, std::string_view line) {
+    const std::string key = upper_case(words[0]);
+    if (key == "NAME") {
+        section_ = Section::name;
+        const std::string rest = trim(line.substr(4));
+        m_.name = rest;
+        return;
+    }
+    if (key == "OBJSENSE" || key == "OBJSENS") {
+        section_ = Section::objsense;
+        if (words.size() > 2) refuse("OBJSENSE takes one word");
+        if (words.size() == 2) objsense_word(words[1]);
+        return;
+    }
+    if (words.size() > 1 && key != "RHS" && key != "RANGES" && key != "BOUNDS") {
+        // Not a section: a data line that starts in the first column (free form).
+        if (section_ == Section::rows || section_ == Section::columns || section_ == Section::bounds) {
+            data_line(line, words);
+            return;
+        }
+    }
+    if (key == "ROWS") {
+        if (seen_rows_) refuse("a second ROWS section");
+        seen_rows_ = true;
+        section_ = Section::rows;
+    } else if (key == "COLUMNS") {
+        if (!seen_rows_) refuse("COLUMNS before ROWS");
+        if (seen_columns_) refuse("a second COLUMNS section");
+        seen_columns_ = true;
+        section_ = Section::columns;
+        rhs_given_.assign(m_.rows.size(), 0);
+        range_given_.assign(m_.rows.size(), 0);
+    } else if (key == "RHS" || key == "RANGES" || key == "BOUNDS") {
+        if (words.size() > 1) {
+            if (section_ == Section::rows || section_ == Section::columns || section_ == Section::rhs ||
+                section_ == Section::ranges || section_ == Section::bounds) {
+                data_line(line, words);
+                return;
+            }
+        }
+        if (!seen_columns_) refuse(key + " before COLUMNS");
+        section_ = key == "RHS" ? Section::rhs : key == "RANGES" ? Section::ranges : Section::bounds;
+    } else if (key == "ENDATA") {
+        seen_end_ = true;
+        section_ = Section::done;
+    } else if (section_ == Section::rows || section_ == Section::columns || section_ == Section::rhs ||
+               section_ == Section::ranges || section_ == Section::bounds || section_ == Section::objsense) {
+        data_line(line, words);
+    } else {
+        refuse("unknown section " + words[0]);
+    }
+}
+
+void Reader::objsense_word(const std::string& word) {
+    const std::string w = upper_case(word);
+    if (w == "MAX" || w == "MAXIMIZE" || w == "MAXIMISE") m_.sense = MpsSense::maximize;
+    else if (w == "MIN" || w == "MINIMIZE" || w == "MINIMISE") m_.sense = MpsSense::minimize;
+    else refuse("OBJSENSE " + word + " is neither MAX nor MIN");
+}
+
+void Reader::data_line(std::string_view line, const std::vector<std::string>& words) {
+    switch (section_) {
+        case Section::objsense:
+            if (words.size() != 1) refuse("OBJSENSE takes one word");
+            objsense_word(words[0]);
+            section_ = Section::none;
+            return;
+        case Section::rows: rows_line(line, words); return;
+        case Section::columns: columns_line(line, words); return;
+        case Section::rhs:
+        case Section::ranges: vector_line(line, words); return;
+        case Section::bounds: bounds_line(line, words); return;
+        case Section::name: refuse("data after NAME, before ROWS");
+        default: refuse("data outside any section");
+    }
+}
+
+void Reader::rows_line(std::string_view line, const std::vector<std::string>& words) {
+    std::string type, name;
+    if (words.size() == 2) {
+        type = words[0];
+        name = words[1];
+    } else {
+        const auto f = fixed_or_refuse(line, "a ROWS line (type and name)");
+        type = f[0];
+        name = f[1];
+        if (!f[2].empty() || !f[3].empty() || !f[4].empty() || !f[5].empty())
+            refuse("a ROWS line holds more than a type and a name");
+    }
+    const std::string t = upper_case(type);
+    MpsRowKind kind;
+    if (t == "N") kind = MpsRowKind::free;
+    else if (t == "L") kind = MpsRowKind::less;
+    else if (t == "G") kind = MpsRowKind::greater;
+    else if (t == "E") kind = MpsRowKind::equal;
+    else refuse("unknown row type " + type);
+    check_name(name, "row");
+    if (row_index_.count(name) != 0) refuse("row " + name + " is declared twice");
+    const bool objective = kind == MpsRowKind::free && m_.objective < 0;
+    if (kind != MpsRowKind::free || objective) count_name();
+    row_index_.emplace(name, static_cast<int>(m_.rows.size()));
+    if (objective) m_.objective = static_cast<int>(m_.rows.size());
+    MpsRow row;
+    row.name = name;
+    row.kind = kind;
+    m_.rows.push_back(std::move(row));
+}
+
+void Reader::add_entry(const std::string& row_name, const std::string& value_text) {
+    const int row = find_row(row_name);
+    const double v = number(value_text, "coefficient");
+    MpsColumn& col = m_.columns.back();
+    const uint64_t key = static_cast<uint64_t>(row);
+    if (!entry_given_.emplace(key, true).second) refuse("column " + col.name + " has two entries in row " + row_name);
+    if (row == m_.objective) col.cost = v;
+    else col.entries.push_back({row, v});
+}
+
+void Reader::columns_line(std::string_view line, const std::vector<std::string>& words) {
+    // A marker line: name 'MARKER' 'INTORG' or 'INTEND'.
+    if (words.size() == 3 && upper_case(words[1]) == "'MARKER'") {
+        const std::string m = upper_case(words[2]);
+        if (m == "'INTORG'") integer_ = true;
+        else if (m == "'INTEND'") integer_ = false;
+        else refuse("unknown marker " + words[2]);
+        return;
+    }
+    std::string col, r1, v1, r2, v2;
+    auto known = [&] { return row_index_.count(r1) != 0 && (r2.empty() || row_index_.count(r2) != 0); };
+    if (words.size() == 3 || words.size() == 5) {
+        col = words[0];
+        r1 = words[1];
+        v1 = words[2];
+        if (words.size() == 5) {
+            r2 = words[3];
+            v2 = words[4];
+        }
+    }
+    // The words do not fit, or name unknown rows where the fixed-form fields
+    // name known ones: the line is read by its fields.
+    std::vector<std::string> f;
+    const bool fits = words.size() == 3 || words.size() == 5;
+    if (!fits || (!known() && fixed_fields(line, f) && row_index_.count(f[2]) != 0 &&
+                  (f[4].empty() || row_index_.count(f[4]) != 0))) {
+        f = fixed_or_refuse(line, "a COLUMNS line (column, row, value [, row, value])");
+        col = f[1];
+        r1 = f[2];
+        v1 = f[3];
+        r2 = f[4];
+        v2 = f[5];
+        if (r1.empty() || v1.empty() || r2.empty() != v2.empty())
+            refuse("a COLUMNS line needs a column, a row and a value");
+    }
+    check_name(col, "column");
+    if (m_.columns.empty() || m_.columns.back().name != col) {
+        if (column_index_.count(col) != 0) refuse("column " + col + " appears again after other columns");
+        count_name();
+        column_index_.emplace(col, static_cast<int>(m_.columns.size()));
+        MpsColumn c;
+        c.name = col;
+        c.integer = integer_;
+        m_.columns.push_back(std::move(c));
+        entry_given_.clear();
+        lower_set_.push_back(0);
+    }
+    add_entry(r1, v1);
+    if (!r2.empty()) add_entry(r2, v2);
+}
+
+void Reader::set_vector(const std::string& set, const std::string& row_name, const std::string& value_text) {
+    const bool rhs = section_ == Section::rhs;
+    std::string& chosen = rhs ? rhs_set_ : range_set_;
+    bool& named = rhs ? rhs_set_named_ : range_set_named_;
+    if (!named) {
+        chosen = set;
+        named = true;
+    } else if (chosen != set) {
+        refuse(std::string("a second ") + (rhs ? "RHS" : "RANGES") + " set " + (set.empty() ? "(unnamed)" : set) +
+               "; only one is read");
+    }
+    const int row = find_row(row_name);
+    const double v = number(value_text, rhs ? "right-hand side" : "range");
+    std::vector<uint8_t>& given = rhs ? rhs_given_ : range_given_;
+    if (given[static_cast<size_t>(row)] != 0)
+        refuse(std::string(rhs ? "right-hand side" : "range") + " of row " + row_name + " given twice");
+    given[static_cast<size_t>(row)] = 1;
+    MpsRow& r = m_.rows[static_cast<size_t>(row)];
+    if (rhs) {
+        if (row == m_.objective) m_.objective_constant = -v;
+        else r.rhs = v;
+    } else {
+        if (r.kind == MpsRowKind::free) refuse("a range on the free row " + row_name);
+        r.ranged = true;
+        r.range = v;
+    }
+}
+
+void Reader::vector_line(std::string_view line, const std::vector<std::string>& words) {
+    std::string set, r1, v1, r2, v2;
+    auto known = [&] { return row_index_.count(r1) != 0 && (r2.empty() || row_index_.count(r2) != 0); };
+    bool fits = true;
+    switch (words.size()) {
+        case 2: r1 = words[0]; v1 = words[1]; break;
+        case 3: set = words[0]; r1 = words[1]; v1 = words[2]; break;
+        case 4: r1 = words[0]; v1 = words[1]; r2 = words[2]; v2 = words[3]; break;
+        case 5: set = words[0]; r1 = words[1]; v1 = words[2]; r2 = words[3]; v2 = words[4]; break;
+        default: fits = false;
+    }
+    std::vector<std::string> f;
+    if (!fits || (!known() && fixed_fields(line, f) && row_index_.count(f[2]) != 0 &&
+                  (f[4].empty() || row_index_.count(f[4]) != 0))) {
+        f = fixed_or_refuse(line, "a RHS or RANGES line ([set,] row, value [, row, value])");
+        set = f[1];
+        r1 = f[2];
+        v1 = f[3];
+        r2 = f[4];
+        v2 = f[5];
+        if (r1.empty() || v1.empty() || r2.empty() != v2.empty()) refuse("a RHS or RANGES line needs a row and a value");
+    }
+    set_vector(set, r1, v1);
+    if (!r2.empty()) set_vector(set, r2, v2);
+}
+
+void Reader::bounds_line(std::string_view line, const std::vector<std::string>& words) {
+    const std::string type = upper_case(words[0]);
+    const bool valued = type == "UP" || type == "LO" || type == "FX" || type == "LI" || type == "UI";
+    const bool unvalued = type == "FR" || type == "MI" || type == "PL" || type == "BV";
+    if (!valued && !unvalued) refuse("unknown bound type " + words[0]);
+    std::string set, col, value;
+    const size_t n = words.size();
+    bool fits = true;
+    if (valued && n == 4) { set = words[1]; col = words[2]; value = words[3]; }
+    else if (valued && n == 3) { col = words[1]; value = words[2]; }
+    else if (unvalued && n == 3) { set = words[1]; col = words[2]; }
+    else if (unvalued && n == 2) { col = words[1]; }
+    else if (unvalued && n == 4) { set = words[1]; col = words[2]; }  // a value after BV, FR, ... is ignored
+    else fits = false;
+    std::vector<std::string> f;
+    if (!fits || (column_index_.count(col) == 0 && fixed_fields(line, f) && column_index_.count(f[2]) != 0)) {
+        f = fixed_or_refuse(line, "a BOUNDS line (type, [set,] column [, value])");
+        set = f[1];
+        col = f[2];
+        value = f[3];
+        if (col.empty() || (valued && value.empty())) refuse("a BOUNDS line needs a column" + std::string(valued ? " and a value" : ""));
+    }
+    if (!bound_set_named_) {
+        bound_set_ = set;
+        bound_set_named_ = true;
+    } else if (bound_set_ != set) {
+        refuse("a second BOUNDS set " + (set.empty() ? std::string("(unnamed)") : set) + "; only one is read");
+    }
+    const auto it = column_index_.find(col);
+    if (it == column_index_.end()) refuse("unknown column " + col + " in BOUNDS");
+    MpsColumn& c = m_.columns[static_cast<size_t>(it->second)];
+    uint8_t& lower_set = lower_set_[static_cast<size_t>(it->second)];
+    double v = 0;
+    if (valued) {
+        v = number(value, "bound");
+        if (v >= MPS_INFINITE_BOUND) v = MPS_INFINITY;
+        if (v <= -MPS_INFINITE_BOUND) v = -MPS_INFINITY;
+    }
+    if (type == "UP" || type == "UI") {
+        c.upper = v;
+        if (v < 0 && c.lower == 0 && lower_set == 0) c.lower = -MPS_INFINITY;
+        if (type == "UI") c.integer = true;
+    } else if (type == "LO" || type == "LI") {
+        c.lower = v;
+        lower_set = 1;
+        if (type == "LI") c.integer = true;
+    } else if (type == "FX") {
+        c.lower = c.upper = v;
+        lower_set = 1;
+    } else if (type == "FR") {
+        c.lower = -MPS_INFINITY;
+        c.upper = MPS_INFINITY;
+        lower_set = 1;
+    } else if (type == "MI") {
+        c.lower = -MPS_INFINITY;
+        lower_set = 1;
+    } else if (type == "PL") {
+        c.upper = MPS_INFINITY;
+    } else {  // BV
+        c.integer = true;
+        c.lower = 0;
+        c.upper = 1;
+        lower_set = 1;
+    }
+    if (std::isinf(c.lower) && c.lower > 0) refuse("column " + col + " has the lower bound infinity");
+    if (std::isinf(c.upper) && c.upper < 0) refuse("column " + col + " has the upper bound minus infinity");
+}
+
+std::string free_name(const std::string& name) {
+    std::string out = name;
+    for (char& c : out)
+        if (c == ' ' || c == '\t') c = '_';
+    return out;
+}
+
+// The names of one kind (rows, or columns) as the free form writes them: a
+// name without blanks as it is, a name with blanks with each blank as '_',
+// and then, where that meets another name of the kind, a '~' and a number
+// that makes it unique, so that no two names are written the same.
+std::vector<std::string> written_names(const std::vector<std::string>& names) {
+    std::set<std::string> used;
+    for (const std::string& n : names)
+        if (n.find_first_of(" \t") == std::string::npos) used.insert(n);
+    std::vector<std::string> written;
+    written.reserve(names.size());
+    for (const std::string& n : names) {
+        if (n.find_first_of(" \t") == std::string::npos) {
+            written.push_back(n);
+            continue;
+        }
+        const std::string base = free_name(n);
+        std::string candidate = base;
+        for (int k = 2; used.count(candidate) != 0; ++k) candidate = base + "~" + std::to_string(k);
+        used.insert(candidate);
+        written.push_back(candidate);
+    }
+    return written;
+}
+
+std::string number_item(double v) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.17g", v);
+    return buf;
+}
+
+}  // namespace
+
+double MpsRow::lower() const {
+    switch (kind) {
+        case MpsRowKind::less: return ranged ? rhs - std::fabs(range) : -MPS_INFINITY;
+        case MpsRowKind::greater: return rhs;
+        case MpsRowKind::equal: return ranged && range < 0 ? rhs + range : rhs;
+        default: return -MPS_INFINITY;
+    }
+}
+
+double MpsRow::upper() const {
+    switch (kind) {
+        case MpsRowKind::less: return rhs;
+        case MpsRowKind::greater: return ranged ? rhs + std::fabs(range) : MPS_INFINITY;
+        case MpsRowKind::equal: return ranged && range > 0 ? rhs + range : rhs;
+        default: return MPS_INFINITY;
+    }
+}
+
+std::string MpsError::text() const { return file + ":" + std::to_string(line) + ": " + reason; }
+
+bool mps_read_bytes(std::string_view bytes, const std::string& file, MpsModel& model, MpsError& error,
+                    int name_limit) {
+    model = MpsModel{};
+    std::string inflated;
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0x1F && static_cast<unsigned char>(bytes[1]) == 0x8B) {
+        std::string reason;
+        if (!inflate_gzip(bytes, inflated, reason)) {
+            error = {file, 1, reason};
+            return false;
+        }
+        bytes = inflated;
+    }
+    MpsModel read;
+    Reader reader(read, name_limit);
+    try {
+        reader.read(bytes);
+    } catch (const Refusal& r) {
+        error = {file, r.line, r.reason, r.beyond_limit};
+        return false;
+    }
+    model = std::move(read);
+    return true;
+}
+
+std::string mps_write_free(const MpsModel& model) {
+    std::vector<std::string> row_names, column_names;
+    for (const MpsRow& r : model.rows) row_names.push_back(r.name);
+    for (const MpsColumn& c : model.columns) column_names.push_back(c.name);
+    row_names = written_names(row_names);
+    column_names = written_names(column_names);
+    const auto row_name = [&](int i) { return row_names[static_cast<size_t>(i)]; };
+    std::string out = "NAME " + free_name(model.name) + "\n";
+    // Minimizing is the form's default: only a maximized model needs OBJSENSE.
+    if (model.sense == MpsSense::maximize) out += "OBJSENSE\n    MAX\n";
+    out += "ROWS\n";
+    for (size_t i = 0; i < model.rows.size(); ++i)
+        out += std::string(" ") + static_cast<char>(model.rows[i].kind) + "  " + row_names[i] + "\n";
+    out += "COLUMNS\n";
+    bool integer = false;
+    int marker = 0;
+    for (size_t j = 0; j < model.columns.size(); ++j) {
+        const MpsColumn& c = model.columns[j];
+        if (c.integer != integer) {
+            out += "    M" + std::to_string(++marker) + "  'MARKER'  " + (c.integer ? "'INTORG'" : "'INTEND'") + "\n";
+            integer = c.integer;
+        }
+        const std::string& name = column_names[j];
+        if (model.objective >= 0 && c.cost != 0)
+            out += "    " + name + "  " + row_name(model.objective) + "  " +
+                   number_item(c.cost) + "\n";
+        for (const MpsEntry& e : c.entries)
+            out += "    " + name + "  " + row_name(e.row) + "  " +
+                   number_item(e.value) + "\n";
+        // A column without entries is still declared, with a zero cost.
+        if (c.entries.empty() && c.cost == 0 && model.objective >= 0)
+            out += "    " + name + "  " + row_name(model.objective) + "  0\n";
+    }
+    if (integer) out += "    M" + std::to_string(++marker) + "  'MARKER'  'INTEND'\n";
+    out += "RHS\n";
+    if (model.objective >= 0 && model.objective_constant != 0)
+        out += "    RHS  " + row_name(model.objective) + "  " +
+               number_item(-model.objective_constant) + "\n";
+    for (size_t i = 0; i < model.rows.size(); ++i) {
+        const MpsRow& r = model.rows[i];
+        if (r.kind != MpsRowKind::free && r.rhs != 0) out += "    RHS  " + row_names[i] + "  " + number_item(r.rhs) + "\n";
+    }
+    bool ranges = false;
+    for (size_t i = 0; i < model.rows.size(); ++i) {
+        const MpsRow& r = model.rows[i];
+        if (!r.ranged) continue;
+        if (!ranges) out += "RANGES\n";
+        ranges = true;
+        out += "    RNG  " + row_names[i] + "  " + number_item(r.range) + "\n";
+    }
+    out += "BOUNDS\n";
+    for (size_t j = 0; j < model.columns.size(); ++j) {
+        const MpsColumn& c = model.columns[j];
+        const std::string& name = column_names[j];
+        const bool lower_inf = std::isinf(c.lower), upper_inf = std::isinf(c.upper);
+        if (lower_inf && upper_inf) {
+            out += " FR BND  " + name + "\n";
+        } else if (!lower_inf && !upper_inf && c.lower == c.upper) {
+            out += " FX BND  " + name + "  " + number_item(c.lower) + "\n";
+        } else {
+            // A lower bound of 0 is written when the upper bound is negative:
+            // UP alone would take the lower bound away.
+            if (lower_inf) out += " MI BND  " + name + "\n";
+            else if (c.lower != 0 || (!upper_inf && c.upper < 0))
+                out += " LO BND  " + name + "  " + number_item(c.lower) + "\n";
+            if (!upper_inf) out += " UP BND  " + name + "  " + number_item(c.upper) + "\n";
+            else if (c.integer) out += " PL BND  " + name + "\n";
+        }
+    }
+    out += "ENDATA\n";
+    return out;
+}
+
+}  // namespace vx

@@ -1,0 +1,248 @@
+// VX-STR, the session program: screen 1 shows the chosen plan and its
+// scenarios; Alt-1 to Alt-9 optimize a scenario through the generator, the
+// optimizer and VX-PS4, which hand back here; Alt-E edits the chosen
+// scenario's data file through the return trip; Alt-0 goes back to the plan
+// menu. The other keys are the operator services'.
+#include <cstdio>
+#include <string>
+
+#include "common/file_set.h"
+#include "common/numforms.h"
+#include "common/program.h"
+#include "common/runstate.h"
+#include "dispatcher/dispatcher.h"
+#include "dispatcher/texts.h"
+#include "platform/files.h"
+#include "platform/interrupt.h"
+#include "platform/keyboard.h"
+#include "platform/keyboard_decode.h"
+#include "screen/screen.h"
+#include "services/services.h"
+#include "session/session.h"
+
+namespace vx {
+
+std::string session_message;
+
+namespace {
+
+bool back_from_run = false;  // the optimizer's final message stands in screen 1's title line
+
+std::string screen_text_name() { return run.home_path + std::string(FILE_SCREEN1); }
+
+std::string column(std::string text, size_t width) { return pad_cut(text, width); }
+
+// The session's slot: the runs of a session carry a session_mode of 1 to 9.
+void enter_application_session() {
+    if (run.session_mode < 1 || run.session_mode > 9)
+        run.session_mode = static_cast<int16_t>(run.key_code >= 1 && run.key_code <= 9 ? run.key_code : 1);
+}
+
+void choose_scenario(int scenario) {
+    run.scenario_number = static_cast<int16_t>(scenario);
+    make_plan_names();
+    create_session(session_file_name());  // the session file keeps the chosen scenario
+}
+
+// A number right-aligned in `width` characters.
+std::string right(const std::string& text, size_t width) {
+    return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
+}
+
+std::vector<std::string> scenario_lines() {
+    std::vector<std::string> lines;
+    const std::vector<ScenarioResult> results = read_results();
+    lines.push_back("   scenario       data file      outcome                    objective iterations");
+    lines.push_back("   " + std::string(76, '\xC4'));
+    for (int s = 1; s <= SCENARIO_LAST; ++s) {
+        const std::string file = scenario_data_name(s);
+        if (s > 1 && s != run.scenario_number && !file_exists(file)) continue;
+        ScenarioResult result;
+        for (const ScenarioResult& r : results) {
+            if (r.scenario == s) result = r;
+        }
+        std::string line = s == run.scenario_number ? " \x10 " : "   ";
+        line += column(std::to_string(s) + (s == 1 ? "  master plan" : ""), 15);
+        line += column(short_name(file) + (s > 1 && !file_exists(file) ? " (none)" : ""), 15);
+        line += column(outcome_text(result.outcome), 25);
+        // An infeasible run has no plan, so no objective: only its iterations.
+        if (result.outcome == Outcome::optimal)
+            line += right(number_text(result.objective), 11) + right(std::to_string(result.iterations), 11);
+        if (result.outcome == Outcome::infeasible)
+            line += std::string(11, ' ') + right(std::to_string(result.iterations), 11);
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> session_text() {
+    std::vector<std::string> lines;
+    lines.push_back("");
+    if (run.session_mode == -1) {
+        lines.push_back("   " + std::string(NO_PLAN_TEXT));
+        lines.push_back("");
+        lines.push_back("   Alt-0            end the system");
+        return lines;
+    }
+    PlanTableEntry entry = plan_table_entry(run.plan_number);
+    if (entry.name.empty()) entry = plan_own_entry();
+    std::string head = "   PLAN " + std::to_string(run.plan_number) + "   " + run.plan_db_file;
+    if (!entry.name.empty()) head += "   " + entry.name;
+    lines.push_back(head);
+    for (const std::string& d : entry.description) lines.push_back("               " + d);
+    lines.push_back("");
+    for (const std::string& l : scenario_lines()) lines.push_back(l);
+    lines.push_back("");
+    lines.push_back("   " + (session_message.empty() ? std::string() : "\x08" + session_message + "\x08"));
+    lines.push_back("");
+    const std::string chosen = short_name(scenario_data_name(run.scenario_number));
+    lines.push_back("   Alt-1 .. Alt-9   optimize that scenario: tableau, optimization, solution list");
+    lines.push_back("   Alt-E            edit the data file of scenario " + std::to_string(run.scenario_number) +
+                    " (" + chosen + ")");
+    lines.push_back(std::string("   Alt-0            ") +
+                    (plan_menu_available() ? "end the session: back to the plan menu" : "end the system"));
+    lines.push_back("   F3  the solution (screen 3)       F4  the tableau report (screen 4)");
+    lines.push_back("   F9  screen 1's second page: the message of an aborted run");
+    return lines;
+}
+
+}  // namespace
+
+std::string short_name(const std::string& dos_name) {
+    const size_t slash = dos_name.find_last_of('\\');
+    return slash == std::string::npos ? dos_name : dos_name.substr(slash + 1);
+}
+
+void load_screen_one(const std::string& name, const std::vector<std::string>& lines) {
+    TextWriter out;
+    out.create(name);
+    for (const std::string& line : lines) out.write_line(line);
+    out.close();
+    screen_load_file(ONE, name);
+    run.screen_file[1] = name;
+    run.screen_line[1] = 1;
+}
+
+void bind_session() {
+    if (run.home_drive == 0) end_program(0);  // not reached through the dispatcher
+    int16_t result = 0;
+    service_bind(run.home_drive, result);
+    if (result > 0) end_program(0);
+    keyboard_start();
+    // An interrupt while the planner's keys are awaited is the end of the
+    // input; the key loops then end the system as the plan menu's Alt-0 does.
+    take_interrupts(true);
+    run.current_screen = 1;
+}
+
+void take_hand_over() {
+    session_message.clear();
+    back_from_run = false;
+    const std::string scenario = "scenario " + std::to_string(run.scenario_number) + ": ";
+    if (run.session_mode == -1) {
+        // no plan: nothing to take
+    } else if (run.return_flag == RETURN_FROM_ABORT) {
+        record_result({run.scenario_number, Outcome::aborted, 0, run.iteration_count});
+        session_message = scenario + "the run was aborted (F9 shows its message)";
+    } else if (run.return_flag == RETURN_FROM_TRIP) {
+        forget_results(run.scenario_number);
+        std::string error;
+        size_t records = 0;
+        if (check_scenario(error, records)) {
+            session_message = scenario + short_name(scenario_data_name(run.scenario_number)) + " edited: " +
+                              std::to_string(records) + " data records read well";
+        } else {
+            session_message = error;
+        }
+    } else if (run.handoff_code == HANDOFF_SCENARIO_RUN) {
+        const Outcome outcome = run.infeasible_row_count > 0 ? Outcome::infeasible : Outcome::optimal;
+        const float objective = outcome == Outcome::optimal ? run.objective_value : 0.0f;
+        record_result({run.scenario_number, outcome, objective, run.iteration_count});
+        session_message = scenario + outcome_text(outcome) +
+                          (outcome == Outcome::optimal ? ", objective value" + number_text(run.objective_value)
+                                                       : std::string(INFEASIBLE_MESSAGE_END));
+        back_from_run = true;
+    }
+    run.return_flag = 0;
+    run.handoff_code = 0;
+}
+
+void show_session() {
+    load_screen_one(screen_text_name(), session_text());
+    // Row 1 and row 24 are no lines of the file: what the program before
+    // left there (the optimizer's message of an earlier run, the closing line
+    // of an earlier session) would stand beside the session's own texts.
+    if (!back_from_run) {
+        std::string title = std::string(SESSION_TITLE);
+        if (run.session_mode != -1) title += "  " + std::to_string(run.plan_number);
+        screen_write_title(ONE, ONE, BLANK_LINE);
+        screen_write_title(ONE, TITLE_COLUMN, pad_cut(title, 64));
+    }
+    screen_write(ONE, CLOSING_ROW, ONE, run.main_colour, BLANK_LINE);
+    select_screen(ONE);
+    screen_write_status(ONE, ONE, pad_cut(SESSION_PROMPT, 80));
+}
+
+SessionChoice session_key_loop(int& scenario) {
+    for (;;) {
+        const Key key = key_wait();
+        if (key.end_of_input && interrupt_pending() != 0) {
+            // Ctrl-C (or SIGTERM, SIGHUP): the end of the system, with the
+            // closing CONTINUE.BAT and the closing line, never a session left
+            // on the screen.
+            clear_interrupt();
+            end_session();
+        }
+        // The end of scripted input leaves the session, as Alt-0 does.
+        if (key.end_of_input) return SessionChoice::leave;
+        if (!key.extended()) continue;
+        if (menu_key_action(key)) continue;
+        const int c = key.scan;
+        if (c >= SCAN_ALT_1 && c < SCAN_ALT_0 && run.session_mode != -1) {
+            scenario = c - SCAN_ALT_1 + 1;
+            return SessionChoice::optimize;
+        }
+        if (c == SCAN_ALT_0) return SessionChoice::leave;
+        if (c == scan_of_character('e') && run.session_mode != -1) return SessionChoice::edit;
+    }
+}
+
+void optimize_scenario(int scenario) {
+    select_screen(ONE);
+    screen_write_status(ONE, ONE, pad_cut(std::string(SESSION_PROMPT_DIGIT) + std::to_string(scenario), 80));
+    choose_scenario(scenario);
+    std::string error;
+    if (!prepare_scenario(error)) {
+        session_message = error;
+        return;
+    }
+    enter_application_session();
+    run.handoff_code = HANDOFF_SCENARIO_RUN;
+    run.return_flag = 0;
+    run.objective_value = 0;
+    run.infeasible_row_count = 0;
+    run.iteration_count = 0;
+    session_message = "scenario " + std::to_string(scenario) + ": running";
+    show_session();
+    start_next(PROGRAM_GEN);
+}
+
+void edit_scenario() {
+    const std::string file = scenario_data_name(run.scenario_number);
+    if (!file_exists(file)) create_scenario_file(file, run.scenario_number);
+    enter_application_session();
+    session_message = "scenario " + std::to_string(run.scenario_number) + ": in the editor";
+    show_session();
+    return_trip_to_edit(file, false);
+}
+
+void leave_session() {
+    if (run.session_mode != -1 && plan_menu_available()) {
+        run.handoff_code = 0;
+        start_next(PROGRAM_MENU);
+    }
+    end_session();  // the end of the system, as the plan menu's Alt-0 ends it
+}
+
+}  // namespace vx
