@@ -58,7 +58,7 @@ std::string plain_message(std::string_view message) {
     return text;
 }
 
-[[noreturn]] void stop_without_handover(const std::string& reason) {
+[[noreturn]] void stop_without_hand_over(const std::string& reason) {
     finish_shutdown_hooks();  // the terminal first, so that the lines below stay readable
     close_all_files();
     std::fprintf(stderr, "%s: %s\n", program_name().c_str(), plain_message(g_abort_message).c_str());
@@ -136,7 +136,7 @@ void draw_box_frame() {
 void abort_run(std::string_view message) {
     if (g_aborting) {
         // A run-time error inside the abort path itself.
-        stop_without_handover("the abort could not be completed: " + plain_message(message));
+        stop_without_hand_over("the abort could not be completed: " + plain_message(message));
     }
     g_aborting = true;
     g_abort_message = std::string(message);
@@ -144,7 +144,7 @@ void abort_run(std::string_view message) {
         if (g_cleanup != nullptr) g_cleanup();
         show_abort_box();
     } catch (const RuntimeError& e) {
-        stop_without_handover("the abort box could not be shown: " + describe_error(e.number, e.detail));
+        stop_without_hand_over("the abort box could not be shown: " + describe_error(e.number, e.detail));
     }
 
     // 8. Back to the session or to the utility menu.
@@ -157,7 +157,7 @@ void abort_run(std::string_view message) {
         run.handoff_code = ABORT_UTILITY_CODE;
         start_program(NEXT_PROGRAM_UTILITY);
     } catch (const RuntimeError& e) {
-        stop_without_handover(describe_error(e.number, e.detail));
+        stop_without_hand_over(describe_error(e.number, e.detail));
     }
 }
 

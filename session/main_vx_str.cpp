@@ -9,7 +9,7 @@ namespace {
 void session_steps() {
     using namespace vx;
     if (batch_chain()) end_batch_chain();  // vx solve: the chain ends here, its record in VX.END
-    print_handover_line();       // headless: the codes received, on standard output
+    print_hand_over_line();       // headless: the codes received, on standard output
     bind_session();        // 1. the screen service of the chain (not reached through the dispatcher: end)
     take_hand_over();      // 2. a new session, a run's outcome, an abort, or back from the editor
     for (;;) {
@@ -20,9 +20,11 @@ void session_steps() {
                 optimize_scenario(scenario);   //    VX-GEN, or the reason it cannot run
                 break;
             case SessionChoice::edit:
-                edit_scenario();               //    the return trip through the editor
+                edit_scenario();               //    the return trip through the editor (hands over)
+                break;
             case SessionChoice::leave:
-                leave_session();               //    back to the plan menu
+                leave_session();               //    back to the plan menu (hands over)
+                break;
         }
     }
 }

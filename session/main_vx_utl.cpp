@@ -10,7 +10,7 @@ namespace {
 void utility_steps() {
     using namespace vx;
     if (batch_chain()) end_batch_chain();  // vx solve: the chain ends here, its record in VX.END
-    print_handover_line();       // headless: the codes received, on standard output
+    print_hand_over_line();       // headless: the codes received, on standard output
     bind_session();              // 1. the screen service of the chain (not reached through the dispatcher: end)
     take_utility_hand_over();    // 2. a full start, a generation's end, an abort, or back from the editor
     for (;;) {
@@ -20,9 +20,11 @@ void utility_steps() {
                 generate_scenario();   //    VX-GEN, or the reason it cannot run
                 break;
             case UtilityChoice::edit:
-                edit_utility_scenario();  // the return trip through the editor
+                edit_utility_scenario();  // the return trip through the editor (hands over)
+                break;
             case UtilityChoice::end:
-                end_system();          //    the closing CONTINUE.BAT
+                end_system();          //    the closing CONTINUE.BAT (the system ends)
+                break;
         }
     }
 }

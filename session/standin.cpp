@@ -15,7 +15,7 @@ std::string standin_codes_line(const std::string& program) {
            " session_mode=" + std::to_string(run.session_mode);
 }
 
-void print_handover_line() {
+void print_hand_over_line() {
     if (console_backend() != DisplayBackend::none) return;
     std::printf("%s\n", standin_codes_line(program_name()).c_str());
     std::fflush(stdout);

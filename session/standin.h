@@ -12,7 +12,7 @@ namespace vx {
 std::string standin_codes_line(const std::string& program);
 
 // Prints the line when the display is headless.
-void print_handover_line();
+void print_hand_over_line();
 
 // The steps of a recorder: it accepts the hand-off, prints the line and ends.
 void run_standin_steps();

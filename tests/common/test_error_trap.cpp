@@ -21,7 +21,7 @@ const TrapCase trap_cases[] = {
     {"trap", 1, "trap: run-time error 53\n", ""},
     {"none", 1, "", "PROG-TRAP: run-time error 53 (NOSUCH.TXT"},
     {"failing", 1, "", "PROG-TRAP: run-time error 53 (NOSUCH.TXT: No such file or directory); the error trap failed with run-time error 57"},
-    {"handover", 0, "VX-STR: handoff_code=53 handoff_arg=0 return_flag=0 session_mode=0\n", ""},
+    {"hand_over", 0, "VX-STR: handoff_code=53 handoff_arg=0 return_flag=0 session_mode=0\n", ""},
     {"internal", 1, "", "PROG-TRAP: internal error: a host fault"},
 };
 

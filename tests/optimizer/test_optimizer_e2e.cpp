@@ -2,7 +2,7 @@
 // installation through a hand-off, with scripted keys. The program after it
 // is prog_opt_recorder, copied into the installation as VX-PS4, which prints
 // what the optimizer handed over; VX-STR and VX-UTL are
-// prog_handover_recorder. The tableau comes either from the test (written as
+// prog_hand_over_recorder. The tableau comes either from the test (written as
 // the generator leaves it) or from VX-GEN itself, fed with an imported model.
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ public:
         installed_ = test::install(dir_, {}, &install_output_);
         if (installed_) {
             test::put_program(dir_, "prog_opt_recorder", "VX-PS4");
-            test::put_handover_recorders(dir_);
+            test::put_hand_over_recorders(dir_);
         }
     }
     static void TearDownTestSuite() { fs::remove_all(dir_); }

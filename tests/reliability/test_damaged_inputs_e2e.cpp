@@ -80,7 +80,7 @@ protected:
     fs::path fresh_copy(bool recorders = true) {
         const fs::path dir = tmp_.path() / ("case-" + std::to_string(cases_++));
         fs::copy(base_ / "inst", dir, fs::copy_options::recursive);
-        if (recorders) test::put_handover_recorders(dir);
+        if (recorders) test::put_hand_over_recorders(dir);
         return dir;
     }
     // What the session program leaves for the generator of `scenario`: the

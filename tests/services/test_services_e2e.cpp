@@ -410,7 +410,7 @@ TEST_F(ServicesEndToEnd, AbortLeavesScreen1ShownFromItsLineBehindTheBox) {
     // Screen 1 is shown from line 1, its recorded line is 23, locked. VX-STR
     // only records the hand-over, so that the screens stay as the abort left them.
     const std::string cwd = test::make_temp_dir("receiver");
-    fs::create_symlink(test::bin_path("prog_handover_recorder"), fs::path(cwd) / "VX-STR");
+    fs::create_symlink(test::bin_path("prog_hand_over_recorder"), fs::path(cwd) / "VX-STR");
     const test::ChildResult r = probe(eight_, "F10", "--session-mode 1 --line 1:23 --lock 1 check", cwd);
     fs::remove_all(cwd);
     ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
@@ -454,7 +454,7 @@ TEST_F(ServicesEndToEnd, AbortBeepsThreeTimes900Then700ThenSilence) {
     child.env = {{"VX_DRIVE_C", (fs::path(eight_) / "C").string()}, {"VX_KEYS", "F10"}, {"VX_SOUND", "wav:" + wav.string()}};
     child.unset = {"VX_HANDOFF"};
     // VX-STR only records the hand-over: the sound is the abort's alone.
-    fs::create_symlink(test::bin_path("prog_handover_recorder"), fs::path(scratch) / "VX-STR");
+    fs::create_symlink(test::bin_path("prog_hand_over_recorder"), fs::path(scratch) / "VX-STR");
     child.cwd = scratch;
     const test::ChildResult r = test::run_child(child);
     std::ifstream in(wav, std::ios::binary);

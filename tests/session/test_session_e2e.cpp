@@ -33,8 +33,8 @@ protected:
     void record_as(const std::string& program) {
         fs::create_symlink(vx::test::bin_path("prog_model_recorder"), dir() / program);
     }
-    void record_handover_as(const std::string& program) {
-        fs::create_symlink(vx::test::bin_path("prog_handover_recorder"), dir() / program);
+    void record_hand_over_as(const std::string& program) {
+        fs::create_symlink(vx::test::bin_path("prog_hand_over_recorder"), dir() / program);
     }
     // A program of the build started in the installation as the command
     // processor starts it: headless, no sound, the keys scripted.
@@ -314,7 +314,7 @@ TEST_F(SessionEndToEnd, TheGeneratorAndTheOptimizerHandOverAsTheTableSays) {
     for (const ChainCase& c : cases) {
         ASSERT_TRUE(vx::test::install(dir()));
         for (const char* f : {"P0001.SSS", "P0001-01.ML", "P0001-01.MT", "P0001.SCN"}) fs::remove(data() / f);
-        if (c.recorder != nullptr) record_handover_as(c.recorder);
+        if (c.recorder != nullptr) record_hand_over_as(c.recorder);
         const auto r = run("VX-MENU", c.keys, c.args);
         EXPECT_EQ(r.exit_status, 0) << c.meaning << r.err;
         EXPECT_NE(r.out.find(c.handed), std::string::npos) << c.meaning << "\n" << r.out << r.err;

@@ -18,8 +18,8 @@ void put_program(const std::filesystem::path& dir, const std::string& program, c
     std::filesystem::copy_file(bin_path(program), dir / name, std::filesystem::copy_options::overwrite_existing);
 }
 
-void put_handover_recorders(const std::filesystem::path& dir) {
-    for (const char* name : {"VX-STR", "VX-UTL"}) put_program(dir, "prog_handover_recorder", name);
+void put_hand_over_recorders(const std::filesystem::path& dir) {
+    for (const char* name : {"VX-STR", "VX-UTL"}) put_program(dir, "prog_hand_over_recorder", name);
 }
 
 ChildResult start_with_handoff(const std::filesystem::path& dir, const std::string& program, const std::string& keys,

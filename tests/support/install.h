@@ -21,10 +21,10 @@ bool install(const std::filesystem::path& dir, const std::vector<std::string>& o
 // in place of the system's program of that name.
 void put_program(const std::filesystem::path& dir, const std::string& program, const std::string& name);
 
-// prog_handover_recorder in place of VX-STR and VX-UTL: the session and
+// prog_hand_over_recorder in place of VX-STR and VX-UTL: the session and
 // utility programs only record the hand-over, so that the screens stay as
 // the program before them left them.
-void put_handover_recorders(const std::filesystem::path& dir);
+void put_hand_over_recorders(const std::filesystem::path& dir);
 
 // Starts `program` of the build headless in installation `dir` as the
 // dispatcher starts it: from `dir`, through the hand-off file C/VX.HND (put

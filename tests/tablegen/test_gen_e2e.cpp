@@ -2,7 +2,7 @@
 // installation, as the session program starts it, with the scenario's names
 // in the run record and its records in VX.DTA. The optimizer's place is
 // taken by prog_gen_receiver, copied into the installation as VX-OPT; in
-// place of VX-STR and VX-UTL, prog_handover_recorder prints the codes they
+// place of VX-STR and VX-UTL, prog_hand_over_recorder prints the codes they
 // received. What a
 // run leaves is read from the files, from the store (opened again here, as
 // the optimizer opens it) and from the saved screens (`vx screens`).
@@ -39,7 +39,7 @@ protected:
             test::put_program(dir_, "prog_gen_receiver", "VX-OPT");
             // The session and utility programs only record the hand-over, so
             // that the screens stay as the generator left them.
-            test::put_handover_recorders(dir_);
+            test::put_hand_over_recorders(dir_);
         }
     }
     static void TearDownTestSuite() { fs::remove_all(dir_); }
@@ -111,15 +111,8 @@ std::map<std::pair<int, int>, double> store_elements(const fs::path& drive, int 
     matrix_open(2, "C:\\VX.MAT", 1E-30, last_row, last_col, status);
     std::map<std::pair<int, int>, double> out;
     if (status != 0) return out;
-    for (int16_t r = 0; r <= last_row; ++r) {
-        int16_t col = -1;
-        double value = 0;
-        for (;;) {
-            matrix_next(r, col, value);
-            if (col < 0) break;
-            out[{r, col}] = value;
-        }
-    }
+    for (int16_t r = 0; r <= last_row; ++r)
+        for (const auto [col, value] : matrix_row_entries(r)) out[{r, col}] = value;
     matrix_close();
     return out;
 }

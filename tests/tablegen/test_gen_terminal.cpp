@@ -23,7 +23,7 @@ TEST(GeneratorInTerminal, AnAbortShowsItsBoxAndWaitsForAKey) {
     const fs::path dir = tmp / "inst";
     ASSERT_TRUE(test::install(dir));
     // The session program only records the hand-over.
-    test::put_program(dir, "prog_handover_recorder", "VX-STR");
+    test::put_program(dir, "prog_hand_over_recorder", "VX-STR");
 
     // Scenario 2 of plan 7, which has no master plan.
     RunState s;
