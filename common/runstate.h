@@ -8,8 +8,10 @@
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 #include "common/start_constants.h"
 
@@ -108,21 +110,50 @@ struct RunState {
 // The process-wide record that every module of a program reads and writes.
 extern RunState run;
 
-// The model tables of the process's record, by row i and column j: one
-// definition for every program that reads them (the generator and the
-// optimizer alike).
+// The model tables of a run record, by row i and column j: one definition
+// for every program that reads them (the generator, the optimizer, the
+// program after it and the import alike).
 //   name_table   column j at j, row i at name_top - i
-//   code_table   row i's type at i, column j's type at col_type_base + j
+//   code_table   row i's type at i, column j's type at col_type_base + j,
+//                from basis_base + 1 on the basis list (row i's basic column
+//                at basis_base + i, while the optimizer runs) and then the
+//                column status (column j's at basis_base + j, after it)
 //   value_table  row i's limits at 2i - 1 and 2i, column j's bounds at
 //                col_bound_base + 2j - 1 and col_bound_base + 2j
-inline std::string& row_name(int i) { return run.name_table[static_cast<size_t>(run.name_top - i)]; }
-inline std::string& column_name(int j) { return run.name_table[static_cast<size_t>(j)]; }
-inline int16_t& row_type(int i) { return run.code_table[static_cast<size_t>(i)]; }
-inline float& row_lower(int i) { return run.value_table[static_cast<size_t>(2 * i - 1)]; }
-inline float& row_upper(int i) { return run.value_table[static_cast<size_t>(2 * i)]; }
-inline int16_t& column_type(int j) { return run.code_table[static_cast<size_t>(run.col_type_base + j)]; }
-inline float& column_lower(int j) { return run.value_table[static_cast<size_t>(run.col_bound_base + 2 * j - 1)]; }
-inline float& column_upper(int j) { return run.value_table[static_cast<size_t>(run.col_bound_base + 2 * j)]; }
+// Each accessor takes the record (const or not) or, without one, means the
+// process's record `run`.
+template <class State>
+concept RunRecord = std::same_as<std::remove_const_t<State>, RunState>;
+
+template <RunRecord State> auto& row_name(State& s, int i) { return s.name_table[static_cast<size_t>(s.name_top - i)]; }
+template <RunRecord State> auto& column_name(State& s, int j) { return s.name_table[static_cast<size_t>(j)]; }
+template <RunRecord State> auto& row_type(State& s, int i) { return s.code_table[static_cast<size_t>(i)]; }
+template <RunRecord State> auto& row_lower(State& s, int i) { return s.value_table[static_cast<size_t>(2 * i - 1)]; }
+template <RunRecord State> auto& row_upper(State& s, int i) { return s.value_table[static_cast<size_t>(2 * i)]; }
+template <RunRecord State> auto& column_type(State& s, int j) {
+    return s.code_table[static_cast<size_t>(s.col_type_base + j)];
+}
+template <RunRecord State> auto& column_lower(State& s, int j) {
+    return s.value_table[static_cast<size_t>(s.col_bound_base + 2 * j - 1)];
+}
+template <RunRecord State> auto& column_upper(State& s, int j) {
+    return s.value_table[static_cast<size_t>(s.col_bound_base + 2 * j)];
+}
+template <RunRecord State> auto& basis_list(State& s, int i) { return s.code_table[static_cast<size_t>(s.basis_base + i)]; }
+template <RunRecord State> auto& column_status(State& s, int j) {
+    return s.code_table[static_cast<size_t>(s.basis_base + j)];
+}
+
+inline std::string& row_name(int i) { return row_name(run, i); }
+inline std::string& column_name(int j) { return column_name(run, j); }
+inline int16_t& row_type(int i) { return row_type(run, i); }
+inline float& row_lower(int i) { return row_lower(run, i); }
+inline float& row_upper(int i) { return row_upper(run, i); }
+inline int16_t& column_type(int j) { return column_type(run, j); }
+inline float& column_lower(int j) { return column_lower(run, j); }
+inline float& column_upper(int j) { return column_upper(run, j); }
+inline int16_t& basis_list(int i) { return basis_list(run, i); }       // while the optimizer runs
+inline int16_t& column_status(int j) { return column_status(run, j); } // after it: STATUS_AT_LOWER .. (common/codes.h)
 
 // Walks every field in declaration order: v(name, field).
 template <class State, class Visitor>

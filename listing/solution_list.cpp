@@ -1,13 +1,14 @@
 #include "listing/solution_list.h"
 
+#include "common/basis_file.h"
 #include "common/batch_end.h"
+#include "common/codes.h"
 #include "common/file_set.h"
 #include "common/numforms.h"
 #include "common/program.h"
 #include "common/runstate.h"
 #include "common/shown_names.h"
 #include "common/solution_records.h"
-#include "common/basis_file.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "screen/screen.h"
@@ -16,8 +17,6 @@ namespace vx {
 
 namespace {
 
-constexpr int16_t COLUMN_BASIC = 2;   // column status after the optimizer
-constexpr int16_t FIRST_CONSTRAINT_TYPE = 3;
 constexpr char END_BYTE = '\x1A';
 
 std::string report_name() { return run.home_path + std::string(FILE_SOLUTION_REPORT); }
@@ -58,7 +57,7 @@ std::string missed_limits_lines(std::string basis_text, std::string names_text) 
                 const std::string name = system_row_name(s.index);
                 out += std::string(RAW_MISSED_ROW) + padded(shown ? names.row(name) : name, 23) + amount + "\r\n";
             } else {
-                const std::string& name = run.name_table[static_cast<size_t>(s.index)];
+                const std::string& name = column_name(s.index);
                 out += std::string(RAW_MISSED_COLUMN) + padded(name, 5) + " " +
                        padded(shown ? names.column(name) : std::string(), 17) + amount + "\r\n";
             }
@@ -77,8 +76,8 @@ std::string raw_solution_lines(std::string_view data_text, const std::string& na
     for (int16_t j = 1; j <= run.col_count && static_cast<size_t>(j) < records.columns.size(); ++j) {
         const SolutionRecords::Column& c = records.columns[static_cast<size_t>(j)];
         if (!c.given) continue;
-        const std::string& name = run.name_table[static_cast<size_t>(j)];
-        const bool basic = run.code_table[static_cast<size_t>(run.basis_base + j)] == COLUMN_BASIC;
+        const std::string& name = column_name(j);
+        const bool basic = column_status(j) == STATUS_BASIC;
         out += std::string(basic ? RAW_BASIC_MARK : "    ") + pad_cut(name, 5) + " " +
                pad_cut(shown ? names.column(name) : std::string(), 17) + " VL=" + number_field(c.value) +
                " RC=" + number_field(c.reduced_cost) + "\r\n";
@@ -86,7 +85,7 @@ std::string raw_solution_lines(std::string_view data_text, const std::string& na
     out += "\r\n" + std::string(RAW_ROWS_TITLE) + "\r\n\r\n";
     for (int16_t i = 1; i <= run.row_count && static_cast<size_t>(i) < records.rows.size(); ++i) {
         const SolutionRecords::Row& r = records.rows[static_cast<size_t>(i)];
-        if (!r.given || run.code_table[static_cast<size_t>(i)] < FIRST_CONSTRAINT_TYPE) continue;
+        if (!r.given || row_type(i) < FIRST_CONSTRAINT_TYPE) continue;
         const std::string name = system_row_name(i);
         out += "    " + pad_cut(shown ? names.row(name) : name, 23) + " SL=" + number_field(r.slack) +
                " D$=" + number_field(r.dual) + "\r\n";

@@ -4,30 +4,16 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <span>
 
+#include "common/codes.h"
 #include "common/listfile.h"
-#include "common/numforms.h"
+#include "common/plan_matrix_file.h"
 #include "platform/errors.h"
 
 namespace vx {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// Row type codes of the plan list file.
-constexpr long ROW_MAXIMIZE = 1;
-constexpr long ROW_MINIMIZE = 2;
-constexpr long ROW_LE = 3;
-constexpr long ROW_EQ = 4;
-constexpr long ROW_GE = 5;
-constexpr long ROW_RANGE = 6;
-constexpr long ROW_EQ_LABELLED = 7;
-constexpr float NO_BOUND = 1E+38f;
-constexpr int MATRIX_RECORD = 6;
-constexpr int MATRIX_END = 9999;
-
-}  // namespace
 
 // The plan's list and matrix files as an MPS model.
 // `names` (when given) are used only when they name every column of the
@@ -98,7 +84,7 @@ bool plan_as_model(const fs::path& list_path, const fs::path& matrix_path, const
             }
             MpsColumn& c = m.columns[static_cast<size_t>(j - 1)];
             c.lower = lower;
-            c.upper = upper >= NO_BOUND ? MPS_INFINITY : upper;
+            c.upper = upper >= PLUS_INFINITY ? MPS_INFINITY : upper;
             if (j == extent) break;
         }
     } catch (const RuntimeError& e) {
@@ -106,29 +92,28 @@ bool plan_as_model(const fs::path& list_path, const fs::path& matrix_path, const
         return false;
     }
     // The matrix file: a row header (row, count), then count element records.
-    auto word = [&](size_t at) {
-        return static_cast<int16_t>(static_cast<uint8_t>(matrix[at]) | (static_cast<uint8_t>(matrix[at + 1]) << 8));
-    };
-    size_t at = 0;
+    const size_t records = matrix.size() / PLAN_MATRIX_RECORD_LENGTH;
+    PlanMatrixReader reader(PlanMatrixReader::from_bytes(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(matrix.data()), matrix.size())));
     for (;;) {
-        if (at + MATRIX_RECORD > matrix.size()) {
+        PlanMatrixHeader header;
+        if (!reader.next_header(header)) {
             error = matrix_path.string() + ": the file ends before its end record";
             return false;
         }
-        const int row = word(at);
-        if (row == MATRIX_END) break;
-        const int count = word(at + 2);
-        at += MATRIX_RECORD;
+        if (header.is_end()) break;
+        const int row = header.row;
+        const int count = header.elements(PlanMatrixKind::plan);
         if (row < 1 || static_cast<size_t>(row) > m.rows.size() || count < 0 ||
-            at + static_cast<size_t>(count) * MATRIX_RECORD > matrix.size()) {
+            static_cast<size_t>(reader.record_number()) + static_cast<size_t>(count) > records) {
             error = matrix_path.string() + ": a row header does not fit the plan";
             return false;
         }
-        for (int k = 0; k < count; ++k, at += MATRIX_RECORD) {
-            const int col = word(at);
-            ProgramSingle b{};
-            for (int q = 0; q < 4; ++q) b[static_cast<size_t>(q)] = static_cast<uint8_t>(matrix[at + 2 + static_cast<size_t>(q)]);
-            const float v = from_program_single(b);
+        for (int k = 0; k < count; ++k) {
+            PlanMatrixElement element;
+            reader.next_element(element);  // there: the header's check above
+            const int col = element.column;
+            const float v = element.value;
             if (col < 1 || static_cast<size_t>(col) > m.columns.size()) {
                 error = matrix_path.string() + ": an element names column " + std::to_string(col);
                 return false;

@@ -15,9 +15,12 @@ namespace vx {
 
 namespace {
 
-// The generator's tolerance of model data and its infinity (singles).
+// The generator's tolerance of model data (a single); no bound is
+// PLUS_INFINITY (common/start_constants.h). A model value of magnitude
+// 1E+38 or more (the exact decimal, a little above PLUS_INFINITY widened)
+// is beyond the system's numbers.
 constexpr float DATA_SMALL = 1E-08f;
-constexpr double SYSTEM_INFINITY = 1E+38;
+constexpr double BEYOND_SINGLE = 1E+38;
 // The optimizer's SMALL as a double, the zero threshold of the matrix store
 // (an element at or below it is no element for a walk or a read), epsilon
 // (the range a fixed column is solved with) and the store's entry bound.
@@ -47,8 +50,6 @@ constexpr long RECORD_ROW_ENTRY = 6;
 constexpr long FLAG_SET = 1;
 constexpr long SIGN_KEEP = 1;
 constexpr long SIGN_NEGATE = 2;
-// Column status after the optimizer.
-constexpr int16_t COLUMN_AT_UPPER = 3;
 
 bool reserved_row_name(const std::string& name, const std::string& objective_name) {
     if (name == objective_name) return true;
@@ -62,13 +63,13 @@ std::string label_for(bool maximize, const std::string& label) {
     return std::string(maximize ? MAX_PREFIX : MIN_PREFIX) + name;
 }
 
-bool beyond_single(double v) { return std::isfinite(v) && std::fabs(v) >= SYSTEM_INFINITY; }
+bool beyond_single(double v) { return std::isfinite(v) && std::fabs(v) >= BEYOND_SINGLE; }
 
 // The single the generator reads from a record's double item: the value's
 // 16-digit text rounded once to a single, as the list reader rounds it. A
 // value beyond the system's numbers (refused by the size check) is only cast.
 float as_generator_reads(double v) {
-    if (!std::isfinite(v) || std::fabs(v) >= SYSTEM_INFINITY) return static_cast<float>(v);
+    if (!std::isfinite(v) || std::fabs(v) >= BEYOND_SINGLE) return static_cast<float>(v);
     ListReader in;
     in.open_text(plain_number_text(v, NumberKind::double_precision));
     return in.read_single();
@@ -140,13 +141,13 @@ void translate_rows(const MpsModel& model, PlanImport& plan) {
         pr.model_row = static_cast<int>(i);
         const double lo = r.lower() - shift[i], hi = r.upper() - shift[i];
         if (!r.ranged || (r.kind == MpsRowKind::equal && r.range == 0)) {
-            pr.sense = r.kind == MpsRowKind::less ? SENSE_LE : r.kind == MpsRowKind::greater ? SENSE_GE : SENSE_EQ;
+            pr.sense = r.kind == MpsRowKind::less ? ROW_LE : r.kind == MpsRowKind::greater ? ROW_GE : ROW_EQ;
             pr.lower = pr.upper = r.kind == MpsRowKind::less ? hi : lo;
         } else if (lo == hi) {
-            pr.sense = SENSE_EQ;
+            pr.sense = ROW_EQ;
             pr.lower = pr.upper = lo;
         } else {
-            pr.sense = SENSE_RANGE;
+            pr.sense = ROW_RANGE;
             pr.lower = lo;
             pr.upper = hi;
         }
@@ -170,8 +171,8 @@ bool take_out_singletons(PlanImport& plan, std::string& reason, std::vector<Impo
         }
         const PlanEntry e = r.entries[0];
         PlanColumn& c = plan.columns[static_cast<size_t>(e.column)];
-        double act_lo = r.sense == SENSE_LE ? -MPS_INFINITY : r.lower;
-        double act_hi = r.sense == SENSE_GE ? MPS_INFINITY : r.upper;
+        double act_lo = r.sense == ROW_LE ? -MPS_INFINITY : r.lower;
+        double act_hi = r.sense == ROW_GE ? MPS_INFINITY : r.upper;
         double lo = e.value > 0 ? act_lo / e.value : act_hi / e.value;
         double hi = e.value > 0 ? act_hi / e.value : act_lo / e.value;
         BoundRow b;
@@ -262,7 +263,7 @@ float limit_value(float v) { return v <= DATA_SMALL ? 0.0f : v; }
 // change nothing else here: no imported column lacks a lower bound.
 void system_bounds(const PlanColumn& c, float& lo, float& up) {
     lo = 0.0f;
-    up = static_cast<float>(SYSTEM_INFINITY);
+    up = PLUS_INFINITY;
     switch (bound_record_kind(c)) {
         case BoundRecord::fix: lo = up = limit_value(as_generator_reads(c.upper)); break;
         case BoundRecord::range:
@@ -273,7 +274,7 @@ void system_bounds(const PlanColumn& c, float& lo, float& up) {
         case BoundRecord::high: up = limit_value(as_generator_reads(c.upper)); break;
         case BoundRecord::none: break;
     }
-    if (lo <= DATA_SMALL && up < static_cast<float>(SYSTEM_INFINITY)) lo = 0.0f;
+    if (lo <= DATA_SMALL && up < PLUS_INFINITY) lo = 0.0f;
 }
 
 // A row's limits as the generator accumulates them from its one
@@ -281,7 +282,7 @@ void system_bounds(const PlanColumn& c, float& lo, float& up) {
 // 0 - min(-A, -B), with A = B but for a range row.
 void system_limits(const PlanRow& r, float& lower, float& upper) {
     const float b = as_generator_reads(r.upper);
-    const float a = r.sense == SENSE_RANGE ? as_generator_reads(r.lower) : b;
+    const float a = r.sense == ROW_RANGE ? as_generator_reads(r.lower) : b;
     lower = std::min(a, b);
     upper = std::max(a, b);
 }
@@ -379,7 +380,7 @@ ImportShape plan_import_shape(const PlanImport& plan) {
     // side into column 0 of every row where the column's entry is above SMALL.
     auto moves_rhs = [&](size_t k, double a) {
         if (std::fabs(lo[k]) <= DATA_SMALL || std::fabs(a) <= OPTIMIZER_SMALL) return false;
-        const bool fixed = up[k] != static_cast<float>(SYSTEM_INFINITY) && std::fabs(up[k] - lo[k]) <= DATA_SMALL;
+        const bool fixed = up[k] != PLUS_INFINITY && std::fabs(up[k] - lo[k]) <= DATA_SMALL;
         return (static_cast<double>(lo[k]) - (fixed ? FIXED_RANGE : 0.0)) * a != 0;
     };
     long long rhs_entries = 0;
@@ -408,18 +409,18 @@ ImportShape plan_import_shape(const PlanImport& plan) {
         if (rhs) ++rhs_entries;
         bool zero_row = b <= OPTIMIZER_SMALL && range <= OPTIMIZER_SMALL;
         int16_t sense = r.sense;
-        if (sense == SENSE_RANGE) {
+        if (sense == ROW_RANGE) {
             // solved as an equation whose slack is bounded by the range
-            sense = SENSE_GE;
+            sense = ROW_GE;
             if (-shifted > range) zero_row = false;
         }
         bool slack = false, artificial = false;
-        if (sense == SENSE_LE) {
+        if (sense == ROW_LE) {
             slack = true;
             artificial = shifted < 0 || !zero_row;
-        } else if (sense == SENSE_EQ) {
+        } else if (sense == ROW_EQ) {
             artificial = true;
-        } else if (sense == SENSE_GE) {
+        } else if (sense == ROW_GE) {
             slack = true;
             artificial = shifted > 0 || !zero_row;
         }
@@ -495,11 +496,11 @@ void plan_import_to_run(const PlanImport& plan, RunState& state) {
     state.name_top = NAME_LIMIT + 1;
     for (size_t k = 1; k < state.name_table.size(); ++k) state.name_table[k].clear();
     if (state.name_table[0].empty()) state.name_table[0] = "..none..";
-    for (int16_t j = 1; j <= n; ++j) state.name_table[static_cast<size_t>(j)] = plan.columns[static_cast<size_t>(j - 1)].key_name;
+    for (int16_t j = 1; j <= n; ++j) column_name(state, j) = plan.columns[static_cast<size_t>(j - 1)].key_name;
     // Row 1 is the objective, rows 2.. the constraints (the generator sorts them).
-    state.name_table[static_cast<size_t>(state.name_top - 1)] = plan.objective_name;
+    row_name(state, 1) = plan.objective_name;
     for (int16_t i = 2; i <= m; ++i)
-        state.name_table[static_cast<size_t>(state.name_top - i)] = plan.rows[static_cast<size_t>(i - 2)].name;
+        row_name(state, i) = plan.rows[static_cast<size_t>(i - 2)].name;
     state.row_count = m;
     state.col_count = n;
     state.col_capacity = m;
@@ -525,7 +526,7 @@ std::string plan_import_data_text(const PlanImport& plan) {
         // The right-hand side; a row without entries still gets its type from it.
         if (r.lower != 0 || r.upper != 0 || r.entries.empty())
             text += record_line({FLAG_SET, RECORD_ROW_ENTRY, 0.0, static_cast<long>(r.sense), r.name, SIGN_NEGATE,
-                                 r.sense == SENSE_RANGE ? r.lower : 0.0, r.upper});
+                                 r.sense == ROW_RANGE ? r.lower : 0.0, r.upper});
     }
     text += "\x1A\r\n";
     return text;
@@ -607,27 +608,27 @@ bool plan_import_map_solution(const PlanImport& plan, const RunState& after, con
     std::vector<double> y(n, 0), d(n, 0);
     std::vector<int> status(n, 1);
     for (int16_t j = 1; j <= after.col_count; ++j) {
-        const auto it = column_of.find(after.name_table[static_cast<size_t>(j)]);
+        const auto it = column_of.find(column_name(after, j));
         if (it == column_of.end()) {
-            reason = "column " + after.name_table[static_cast<size_t>(j)] + " of the run record is not in the model";
+            reason = "column " + column_name(after, j) + " of the run record is not in the model";
             return false;
         }
         const auto& rec = static_cast<size_t>(j) < records.columns.size() ? records.columns[static_cast<size_t>(j)]
                                                                           : SolutionRecords::Column{};
         const size_t k = static_cast<size_t>(it->second);
         y[k] = rec.value;
-        status[k] = after.code_table[static_cast<size_t>(after.basis_base + j)];
+        status[k] = column_status(after, j);
         // The record holds the cost row's entry: the reduced cost of the
         // minimized objective (the maximized one negated), measured down from
         // the upper bound when the column stands there. The objective's own
         // reduced cost is that with both turns undone.
         const double sense = plan.maximize ? -1.0 : 1.0;
-        const double direction = status[k] == COLUMN_AT_UPPER ? -1.0 : 1.0;
+        const double direction = status[k] == STATUS_AT_UPPER ? -1.0 : 1.0;
         d[k] = sense * direction * static_cast<double>(rec.reduced_cost);
     }
     std::vector<double> row_dual(plan.rows.size(), 0);
     for (int16_t i = 1; i <= after.row_count; ++i) {
-        const std::string& name = after.name_table[static_cast<size_t>(after.name_top - i)];
+        const std::string& name = row_name(after, i);
         if (name == plan.objective_name) continue;
         const auto it = row_of.find(name);
         if (it == row_of.end()) {
@@ -687,7 +688,7 @@ bool plan_import_map_solution(const PlanImport& plan, const RunState& after, con
         const PlanColumn& c = plan.columns[k];
         float lo = 0, up = 0;
         system_bounds(c, lo, up);
-        const bool fixed = up != static_cast<float>(SYSTEM_INFINITY) && std::fabs(up - lo) <= DATA_SMALL;
+        const bool fixed = up != PLUS_INFINITY && std::fabs(up - lo) <= DATA_SMALL;
         bool at_lower = status[k] == 1, at_upper = status[k] == 3;
         if (fixed) {
             const double toward_lower = plan.maximize ? -d[k] : d[k];

@@ -63,6 +63,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/codes.h"
 #include "common/runstate.h"
 #include "common/shown_names.h"
 #include "common/solution_records.h"
@@ -70,11 +71,7 @@
 
 namespace vx {
 
-// Row type codes the records give (the generator's row senses).
-inline constexpr int16_t SENSE_LE = 3;
-inline constexpr int16_t SENSE_EQ = 4;
-inline constexpr int16_t SENSE_GE = 5;
-inline constexpr int16_t SENSE_RANGE = 6;
+// Row senses of the records: the row types ROW_LE .. ROW_RANGE (common/codes.h).
 
 // How a system column stands for a model column: x = offset + sign * y for
 // plain, shifted and mirrored columns; x = y(positive) - y(negative) for the
@@ -100,7 +97,7 @@ struct PlanEntry {
 struct PlanRow {
     std::string name;       // the name in the system (renamed when it clashed)
     int model_row = 0;      // index into MpsModel::rows
-    int16_t sense = SENSE_EQ;
+    int16_t sense = ROW_EQ;
     double lower = 0;       // the limits the right-hand-side record sets
     double upper = 0;
     bool negated = false;   // the system row is the model row times -1

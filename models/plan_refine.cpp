@@ -97,8 +97,8 @@ private:
 
 // The activity a nonbasic row is held at.
 double held_activity(const PlanRow& row, int16_t status) {
-    if (row.sense == SENSE_RANGE) return status == AT_UPPER ? row.upper : row.lower;
-    return row.sense == SENSE_LE ? row.upper : row.lower;
+    if (row.sense == ROW_RANGE) return status == AT_UPPER ? row.upper : row.lower;
+    return row.sense == ROW_LE ? row.upper : row.lower;
 }
 
 }  // namespace
@@ -121,14 +121,14 @@ bool plan_refine_records(const PlanImport& plan, const RunState& after, const Ba
     std::vector<size_t> system_column(n, 0), system_row(m, 0);
     std::vector<int16_t> column_status(n, 0), row_status(m, BASIC);
     for (size_t j = 1; j < basis.column_status.size(); ++j) {
-        const auto it = column_of.find(after.name_table[j]);
+        const auto it = column_of.find(column_name(after, static_cast<int>(j)));
         if (it == column_of.end() || basis.column_status[j] == 0) return false;
         system_column[it->second] = j;
         column_status[it->second] = basis.column_status[j];
     }
     for (size_t i = 1; i < basis.row_status.size(); ++i) {
         if (basis.row_status[i] == 0) continue;
-        const auto it = row_of.find(after.name_table[static_cast<size_t>(after.name_top) - i]);
+        const auto it = row_of.find(row_name(after, static_cast<int>(i)));
         if (it == row_of.end()) return false;
         system_row[it->second] = i;
         row_status[it->second] = basis.row_status[i];
@@ -224,8 +224,8 @@ bool plan_refine_records(const PlanImport& plan, const RunState& after, const Ba
     }
     for (size_t p = 0; p < m && pricing_fault.empty(); ++p) {
         const PlanRow& row = plan.rows[p];
-        if (row_status[p] == BASIC || row.sense == SENSE_EQ) continue;
-        const bool at_upper = row.sense == SENSE_LE || (row.sense == SENSE_RANGE && row_status[p] == AT_UPPER);
+        if (row_status[p] == BASIC || row.sense == ROW_EQ) continue;
+        const bool at_upper = row.sense == ROW_LE || (row.sense == ROW_RANGE && row_status[p] == AT_UPPER);
         const double asked = at_upper ? -sense * pi[p] : sense * pi[p];
         if (asked < -MODEL_FEASIBILITY_TOLERANCE * largest_cost)
             pricing_fault = "row " + plan.model.rows[static_cast<size_t>(row.model_row)].name;

@@ -35,6 +35,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/codes.h"
 #include "common/numforms.h"
 #include "common/runstate.h"
 #include "matrix/matrix.h"
@@ -79,15 +80,12 @@ inline constexpr int16_t COST_ROW_FIRST_COLUMN = 1;  // the cost row is updated 
 inline constexpr int16_t ITERATION_LIMIT = 32767;    // iteration_count stops here instead of wrapping
 inline constexpr size_t NAME_FIELD = 13;             // a name as the screens and the lists show it
 
-// Row types.
-inline constexpr int16_t ROW_MAXIMIZE = 1, ROW_MINIMIZE = 2, ROW_LE = 3, ROW_EQ = 4, ROW_GE = 5, ROW_RANGE = 6,
-                         ROW_EQ_LABELLED = 7;
+// Row types (ROW_MAXIMIZE ..) and the column status written back
+// (STATUS_AT_LOWER ..): common/codes.h.
 // Outcomes.
 inline constexpr int16_t OUTCOME_NONE = 0, OUTCOME_INFEASIBLE = 1, OUTCOME_UNBOUNDED = 2, OUTCOME_OPTIMAL = 3;
 // Methods.
 inline constexpr int16_t METHOD_PRIMAL = 1, METHOD_DUAL = 2;
-// Column status written back (code_table after basis_base).
-inline constexpr int16_t STATUS_AT_LOWER = 1, STATUS_BASIC = 2, STATUS_AT_UPPER = 3;
 
 // ---------------------------------------------------------------------------
 // The method's working state: one record for the whole run.
@@ -181,7 +179,7 @@ extern OptimizerState opt;
 inline float& lo(int j) { return column_lower(j); }
 inline float& up(int j) { return column_upper(j); }
 inline float& row_rhs(int i) { return row_lower(i); }
-inline int16_t& basis(int i) { return run.code_table[static_cast<size_t>(run.basis_base + i)]; }
+inline int16_t& basis(int i) { return basis_list(i); }
 
 // The regions of the work table after preparation.
 inline int16_t& aux_column(int i) { return opt.work_table[static_cast<size_t>(i)]; }

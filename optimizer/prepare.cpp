@@ -99,7 +99,7 @@ void decide_auxiliary_columns(int i) {
     const double shifted = shifted_rhs(i);
     int16_t type = row_type(i);
     if (type == ROW_RANGE) {
-        run.code_table[static_cast<size_t>(i)] = ROW_EQ;
+        row_type(i) = ROW_EQ;
         opt.range_row[static_cast<size_t>(i)] = 1;
         type = ROW_GE;
         // the slack of a range row is bounded by the range: it can start in

@@ -112,7 +112,7 @@ void write_back() {
         if (bound_state(j) == 2) status = STATUS_AT_UPPER;
         if (basic_row(j) != 0) status = STATUS_BASIC;
         float v = column_value(j, basic_value);
-        run.code_table[static_cast<size_t>(run.basis_base + j)] = status;
+        column_status(j) = status;
 
         double L = lo(j);
         double U = up(j);

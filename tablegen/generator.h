@@ -159,10 +159,7 @@ void write_active_matrix_file();
 bool has_data(const std::string& name);
 // Whether a row has a right-hand side (one of its limits is not 0).
 bool row_has_rhs(int i);
-
-// The 6-byte records of .MT and VX.MTC.
-inline constexpr size_t MATRIX_RECORD_LENGTH = 6;
-inline constexpr int16_t MATRIX_END_ROW = 9999;
+// Their records: common/plan_matrix_file.h.
 
 // ── Tableau report (report.cpp) ───────────────────────────────────────────
 

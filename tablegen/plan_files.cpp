@@ -14,18 +14,8 @@
 //            up to the extent / with an objective row: 0, j, 0, c for each
 //            objective coefficient above 1E-08, then 1Ah
 //
-// .MT and VX.MTC are files of 6-byte records (words little-endian, reals
-// program singles), numbered from 1:
-//
-//   record         bytes 0-1    bytes 2-3               bytes 4-5
-//   header .MT     row          element records after   left over from the record before
-//   header VX.MTC  row          elements not negative   negative elements
-//   element        column       value (single, bytes 2-5)
-//   end .MT        9999         0                       left over from the record before
-//   end VX.MTC     9999         0                       0
-//
-// Rows in increasing order, a row without elements has no header, elements
-// in increasing column order. VX.MTC holds only rows of a type other than 0.
+// .MT and VX.MTC are files of 6-byte records: common/plan_matrix_file.h
+// holds their layout, its reader and its writer.
 //
 // A plan's new .ML and .MT are written under pending names beside the old
 // pair (.ML$, .MT$) and take their places only when both are complete: the
@@ -33,12 +23,12 @@
 // run stopped at any moment leaves either the old pair whole, or the new
 // pair whole, or no .ML at all (which the next scenario reports as a master
 // plan not yet optimized) - never a list with a matrix of another run.
-#include <array>
 #include <cmath>
-#include <cstring>
 
+#include "common/codes.h"
 #include "common/file_set.h"
 #include "common/numforms.h"
+#include "common/plan_matrix_file.h"
 #include "common/runstate.h"
 #include "common/start_constants.h"
 #include "matrix/matrix.h"
@@ -52,14 +42,10 @@ namespace vx {
 
 namespace {
 
-constexpr int16_t TYPE_FIXED = 3;
-constexpr int16_t TYPE_MAXIMIZE = 1;
-constexpr int16_t TYPE_MINIMIZE = 2;
+constexpr int16_t TYPE_FIXED = 3;  // the column type of a fixed column
 constexpr long RECORD_ROW_LIMIT = 3;      // "3": a row's limits in VX.DTA
 constexpr long RECORD_COLUMN_BOUNDS = 4;  // "4": a column's bounds
 constexpr long RECORD_OBJECTIVE = 0;      // "0": an objective coefficient
-
-using MatrixRecord = std::array<uint8_t, MATRIX_RECORD_LENGTH>;
 
 std::string home_file(std::string_view name) { return run.home_path + std::string(name); }
 
@@ -71,18 +57,6 @@ std::string plan_base() {
 // A master plan file that does not hold together is no master plan.
 [[noreturn]] void master_plan_unusable() { generator_abort(MESSAGE_NOT_OPTIMIZED); }
 
-void put_element(MatrixRecord& rec, int16_t column, float value) {
-    put_word(rec.data(), column);
-    const ProgramSingle single = to_program_single(value);
-    std::memcpy(rec.data() + 2, single.data(), single.size());
-}
-
-float element_value(const MatrixRecord& rec) {
-    ProgramSingle single;
-    std::memcpy(single.data(), rec.data() + 2, single.size());
-    return from_program_single(single);
-}
-
 // The pending pair takes the place of the old one.
 void put_plan_files_in_place() {
     delete_if_present(plan_list_name());
@@ -91,7 +65,7 @@ void put_plan_files_in_place() {
 }
 
 void set_row_defaults(int i) {
-    row_type(i) = 0;
+    row_type(i) = ROW_NULL;
     row_lower(i) = ZERO;
     row_upper(i) = ZERO;
 }
@@ -225,21 +199,22 @@ void merge_master_plan() {
 void load_master_matrix_file() {
     if (!has_data(master_matrix_name())) generator_abort(MESSAGE_NOT_OPTIMIZED);
     RecordFile file;
-    file.open_read(master_matrix_name(), MATRIX_RECORD_LENGTH);
-    MatrixRecord rec{};
-    int next = 1;
+    file.open_read(master_matrix_name(), PLAN_MATRIX_RECORD_LENGTH);
+    PlanMatrixReader reader(PlanMatrixReader::from_file(file));
     for (;;) {
         check_point();
-        if (!file.read_record(next++, rec)) master_plan_unusable();  // no end record
-        const int16_t row = get_word(rec.data());
-        if (row == MATRIX_END_ROW) break;
-        const int16_t count = get_word(rec.data() + 2);
+        PlanMatrixHeader header;
+        if (!reader.next_header(header)) master_plan_unusable();  // no end record
+        if (header.is_end()) break;
+        const int16_t row = header.row;
+        const int count = header.elements(PlanMatrixKind::plan);
         if (row < 1 || row > run.master_row_count || count < 0) master_plan_unusable();
         for (int e = 0; e < count; ++e) {
-            if (!file.read_record(next++, rec)) master_plan_unusable();
-            const int16_t col = get_word(rec.data());
+            PlanMatrixElement element;
+            if (!reader.next_element(element)) master_plan_unusable();
+            const int16_t col = element.column;
             if (col < 1 || col > run.master_col_count) master_plan_unusable();
-            float value = element_value(rec);
+            float value = element.value;
             if (value == PLUS_INFINITY) value = ZERO;
             const double widened = value;
             matrix_put(row, col, widened);
@@ -285,44 +260,33 @@ void write_plan_files() {
 void write_plan_matrix_file() {
     delete_if_present(pending_matrix_name());
     RecordFile file;
-    file.open(pending_matrix_name(), MATRIX_RECORD_LENGTH);
-    // One record buffer, as the file's records are written through it: a
-    // header's and the end record's bytes 4-5 keep what the record written
-    // before them left there.
-    MatrixRecord rec{};
-    int next = 1;
+    file.open(pending_matrix_name(), PLAN_MATRIX_RECORD_LENGTH);
+    PlanMatrixWriter writer(file, PlanMatrixKind::plan);
     gen.report_row_count = run.row_count;
     for (int16_t r = 1; r <= run.row_count; ++r) {
         check_point();
         // 1. A right-hand side counts as an entry.
         int entries = row_has_rhs(r) ? 1 : 0;
-        const int header_at = next++;
+        writer.begin_row();
         // 2. The elements.
-        int elements = 0;
         for (const auto [col, value] : matrix_row_entries(r)) {
             ++entries;
-            ++elements;
-            put_element(rec, col, narrow_to_single(value));
-            file.write_record(next++, rec);
+            writer.element(col, narrow_to_single(value));
         }
         // 3. No element: no header.
-        if (elements == 0) {
-            next = header_at;
+        if (writer.row_elements() == 0) {
+            writer.skip_row();
             continue;
         }
         // 4. One element and no right-hand side: out of the optimization.
-        if (entries < 2 && row_type(r) != TYPE_MAXIMIZE && row_type(r) != TYPE_MINIMIZE) {
-            row_type(r) = 0;
+        if (entries < 2 && row_type(r) != ROW_MAXIMIZE && row_type(r) != ROW_MINIMIZE) {
+            row_type(r) = ROW_NULL;
             --gen.report_row_count;
         }
         // 5. The header.
-        put_word(rec.data(), r);
-        put_word(rec.data() + 2, static_cast<int16_t>(elements));
-        file.write_record(header_at, rec);
+        writer.end_row(r);
     }
-    put_word(rec.data(), MATRIX_END_ROW);
-    put_word(rec.data() + 2, 0);
-    file.write_record(next, rec);
+    writer.finish();
     file.close();
     put_plan_files_in_place();
 }
@@ -343,36 +307,20 @@ void write_objective_records() {
 
 void write_active_matrix_file() {
     // Overwritten in place: records of a longer earlier file stay behind the end.
-    gen.active_matrix.open(home_file(FILE_ACTIVE_MATRIX), MATRIX_RECORD_LENGTH);
-    MatrixRecord rec{};
-    int next = 1;
+    gen.active_matrix.open(home_file(FILE_ACTIVE_MATRIX), PLAN_MATRIX_RECORD_LENGTH);
+    PlanMatrixWriter writer(gen.active_matrix, PlanMatrixKind::active);
     for (int16_t r = 1; r <= run.row_count; ++r) {
         check_point();
-        if (row_type(r) == 0) continue;
-        const int header_at = next++;
-        int16_t not_negative = 0, negative = 0;
-        for (const auto [col, value] : matrix_row_entries(r)) {
-            const float v = narrow_to_single(value);
-            if (v < 0) {
-                ++negative;
-            } else {
-                ++not_negative;
-            }
-            put_element(rec, col, v);
-            gen.active_matrix.write_record(next++, rec);
-        }
-        if (not_negative + negative == 0) {
-            next = header_at;
+        if (row_type(r) == ROW_NULL) continue;
+        writer.begin_row();
+        for (const auto [col, value] : matrix_row_entries(r)) writer.element(col, narrow_to_single(value));
+        if (writer.row_elements() == 0) {
+            writer.skip_row();
             continue;
         }
-        put_word(rec.data(), r);
-        put_word(rec.data() + 2, not_negative);
-        put_word(rec.data() + 4, negative);
-        gen.active_matrix.write_record(header_at, rec);
+        writer.end_row(r);
     }
-    rec.fill(0);
-    put_word(rec.data(), MATRIX_END_ROW);
-    gen.active_matrix.write_record(next, rec);
+    writer.finish();
 }
 
 }  // namespace vx

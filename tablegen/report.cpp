@@ -4,14 +4,14 @@
 //
 // Lines end with CR LF; 08h switches the highlight; 0Ch is a form feed; the
 // last line holds the byte 1Ah.
-#include <algorithm>
-#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "common/codes.h"
 #include "common/file_set.h"
 #include "common/numforms.h"
+#include "common/plan_matrix_file.h"
 #include "common/runstate.h"
 #include "common/start_constants.h"
 #include "screen/screen.h"
@@ -25,8 +25,6 @@ namespace {
 constexpr char HIGHLIGHT = '\x08';
 constexpr std::string_view FORM_FEED = "\x0C";
 constexpr std::string_view END_BYTE = "\x1A";
-constexpr int16_t FIRST_CONSTRAINT_TYPE = 3;  // rows below it (the objective and types -2 to 2) show no RHS
-constexpr int16_t LOWEST_ROW_TYPE = -2, HIGHEST_ROW_TYPE = 7;
 
 void line(std::string_view text) { gen.report_file.write_line(text); }
 
@@ -138,13 +136,12 @@ void write_equations() {
     line(highlighted(REPORT_EQUATIONS));
     line("");
     std::string terms;  // the pending term line
-    std::array<uint8_t, MATRIX_RECORD_LENGTH> rec{};
-    int next = 1;
+    PlanMatrixReader reader(PlanMatrixReader::from_file(gen.active_matrix));
     for (;;) {
-        if (!gen.active_matrix.read_record(next, rec)) break;
-        const int16_t row = get_word(rec.data());
-        if (row == MATRIX_END_ROW) break;
-        const int count = get_word(rec.data() + 2) + get_word(rec.data() + 4);
+        PlanMatrixHeader header;
+        if (!reader.next_header(header) || header.is_end()) break;
+        const int16_t row = header.row;
+        const int count = header.elements(PlanMatrixKind::active);
         if (row < 1 || row > run.row_count || count < 0) break;  // not a record this run wrote
         line(terms);
         line("");
@@ -158,11 +155,10 @@ void write_equations() {
         line(head);
         terms = std::string(REPORT_TERM_LEAD);
         for (int e = 1; e <= count; ++e) {
-            gen.active_matrix.read_record(next + e, rec);
-            const int16_t col = get_word(rec.data());
-            ProgramSingle single;
-            std::copy(rec.begin() + 2, rec.end(), single.begin());
-            const float value = from_program_single(single);
+            PlanMatrixElement element;
+            reader.next_element(element);  // a record missing reads as column 0, which is skipped
+            const int16_t col = element.column;
+            const float value = element.value;
             if (std::fabs(value) <= SMALL || col < 1 || col > run.col_count) continue;
             const std::string term = std::string(value < 0 ? " - " : " + ") + single_text(std::fabs(value)) + "*(" +
                                      column_name(col) + ")";
@@ -172,7 +168,6 @@ void write_equations() {
             }
             terms += term;
         }
-        next += count + 1;
     }
     line(terms);
     line("");

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/codes.h"
 #include "common/file_set.h"
 #include "common/numforms.h"
 #include "common/program.h"
@@ -35,7 +36,6 @@ constexpr double STORE_ZERO_THRESHOLD = 1E-30;
 constexpr int16_t REPORT_OPTION_BIT = 4;
 constexpr int16_t PASSED_OPTION_BITS = 31;
 constexpr int16_t DEMAND_SUPPLY_OPTION_BIT = 32;
-constexpr int16_t TYPE_MAXIMIZE = 1, TYPE_MINIMIZE = 2;
 
 GeneratorAbortAction abort_action = nullptr;
 
@@ -216,7 +216,7 @@ void find_objective_row() {
     const int row = find_row(run.objective_label);
     run.status = 0;
     run.objective_row = static_cast<int16_t>(row);
-    if (row > 0) row_type(row) = (run.objective_mode % 2 != 0) ? TYPE_MINIMIZE : TYPE_MAXIMIZE;
+    if (row > 0) row_type(row) = (run.objective_mode % 2 != 0) ? ROW_MINIMIZE : ROW_MAXIMIZE;
 }
 
 // 15. A column capacity beyond 16 bits is refused like a matrix too large.

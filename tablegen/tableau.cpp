@@ -2,12 +2,9 @@
 // tables, the sort and the lookup of names, the records applied to the
 // matrix store and the tables, the size limits and the price transfer.
 //
-// Layout of the shared tables (m = row_count, n = col_count):
-//
-//   name_table   column j at j (1..n), row i at name_top - i (800 downward)
-//   code_table   row type of row i at i; column type of column j at col_type_base + j
-//   value_table  row i's lower and upper limit at 2i - 1 and 2i; column j's
-//                lower and upper bound at col_bound_base + 2j - 1 and + 2j
+// The shared tables hold rows 1..m (m = row_count) and columns 1..n
+// (n = col_count); their layout and accessors: common/runstate.h. A
+// demand, supply or resource row a transfer record touches becomes ROW_EQ.
 //
 // Each source of names (the master plan's, the appended ones) is a range in
 // ascending byte order; a lookup searches the master range first, then the
@@ -15,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/codes.h"
 #include "common/numforms.h"
 #include "common/runstate.h"
 #include "common/start_constants.h"
@@ -27,8 +25,6 @@ namespace vx {
 
 namespace {
 
-constexpr int16_t TYPE_EQ = 4;         // every row a transfer record touches
-constexpr int16_t ROW_SENSE_RANGE = 6;
 constexpr int16_t DIRECTION_DEMAND = 1;
 constexpr int16_t FIRST_BOUND_KIND = 3;  // data kinds 3 to 9 give the column types 1 to 7
 constexpr int16_t TYPE_LOW_LIMIT = 1;
@@ -167,7 +163,7 @@ void apply_transfer(const DataRecord& r) {
     // 1, 2. The demand or supply row of the header's item.
     const int r1 = find_row(r.direction == DIRECTION_DEMAND ? demand_row_name(t) : supply_row_name(t));
     if (r1 == 0) return;
-    row_type(r1) = TYPE_EQ;
+    row_type(r1) = ROW_EQ;
     // 3. The header's column feeds it.
     if (r.flag == 1) set_coefficient(r1, r.key_name, 1.0f, r.flag);
     // 4. The transfer column: for a transfer kind of 0 or less, or a negative
@@ -187,7 +183,7 @@ void apply_transfer(const DataRecord& r) {
     // 6. The resource row.
     const int r2 = find_row(resource_row_name(g2, t2));
     if (r2 == 0) return;
-    row_type(r2) = TYPE_EQ;
+    row_type(r2) = ROW_EQ;
     set_coefficient(r2, column, r.quantity * r.sign, r.flag);
 }
 
@@ -205,7 +201,7 @@ void apply_row_entry(const DataRecord& r) {
         row_upper(row) = ZERO;
         return;
     }
-    const float a = r.row_sense == ROW_SENSE_RANGE ? r.a : r.b;
+    const float a = r.row_sense == ROW_RANGE ? r.a : r.b;
     const float as = a * r.sign;
     const float bs = r.b * r.sign;
     // The larger of the two from the lower limit and the smaller from the

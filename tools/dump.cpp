@@ -73,14 +73,14 @@ bool ends_with(const std::string& s, const std::string& tail) {
 int vx_dump(const Args& args) {
     if (args.empty()) {
         std::cerr << "usage: vx dump FILE [--ieee|--program]\n";
-        return 2;
+        return EXIT_USAGE;
     }
     std::vector<uint8_t> bytes;
     try {
         bytes = read_host_file(args[0]);
     } catch (const std::exception& e) {
         std::cerr << "vx dump: " << e.what() << '\n';
-        return 1;
+        return EXIT_FAILED;
     }
     const Args options(args.begin() + 1, args.end());
     const std::string base = upper_base_name(args[0]);
@@ -94,7 +94,7 @@ int vx_dump(const Args& args) {
     if (base == "VX.MTC") return dump_plan_matrix_file(bytes, true, std::cout);
     if (ends_with(base, ".MT") || ends_with(base, ".MT$")) return dump_plan_matrix_file(bytes, false, std::cout);
     std::cerr << "vx dump: " << args[0] << " is no file that vx dump knows\n";
-    return 1;
+    return EXIT_FAILED;
 }
 
 }  // namespace vx

@@ -22,7 +22,7 @@ int dump_matrix_file(const std::vector<uint8_t>& bytes, const Args& options, std
             ieee = false;
         } else {
             std::cerr << "usage: vx dump FILE.MAT [--ieee|--program]\n";
-            return 2;
+            return EXIT_USAGE;
         }
     }
     out << "matrix store file, " << bytes.size() << " bytes, values read as "

@@ -1,55 +1,49 @@
 // `vx dump FILE.MT` and `vx dump VX.MTC`: a plan matrix file or the active
 // matrix file as text, record by record: each row header with its counts,
 // its elements (column and value, with the single's bytes), the end record,
-// and how many records of an earlier, longer file lie behind it.
+// and how many records of an earlier, longer file lie behind it. The layout
+// and its reader: common/plan_matrix_file.h.
+#include <algorithm>
 #include <string>
 
 #include "common/numforms.h"
+#include "common/plan_matrix_file.h"
 #include "tools/dump.h"
 
 namespace vx {
 
-namespace {
-
-constexpr size_t RECORD_LENGTH = 6;
-constexpr int16_t END_ROW = 9999;
-
-}  // namespace
-
 int dump_plan_matrix_file(const std::vector<uint8_t>& bytes, bool active, std::ostream& out) {
-    const size_t count = bytes.size() / RECORD_LENGTH;
+    const PlanMatrixKind kind = active ? PlanMatrixKind::active : PlanMatrixKind::plan;
+    const size_t count = bytes.size() / PLAN_MATRIX_RECORD_LENGTH;
     out << (active ? "active matrix file" : "plan matrix file") << ", " << count << " records of 6 bytes";
-    if (bytes.size() % RECORD_LENGTH != 0) out << " and " << bytes.size() % RECORD_LENGTH << " bytes more";
+    if (bytes.size() % PLAN_MATRIX_RECORD_LENGTH != 0)
+        out << " and " << bytes.size() % PLAN_MATRIX_RECORD_LENGTH << " bytes more";
     out << '\n';
-    size_t n = 0;
-    while (n < count) {
-        const uint8_t* rec = bytes.data() + n * RECORD_LENGTH;
-        const int16_t row = get_word(rec);
-        const int16_t first = get_word(rec + 2);
-        const int16_t second = get_word(rec + 4);
-        out << "record " << n + 1 << ": ";
-        if (row == END_ROW) {
+    PlanMatrixReader reader(PlanMatrixReader::from_bytes(bytes));
+    PlanMatrixHeader header;
+    while (reader.next_header(header)) {
+        const uint8_t* rec = reader.record().data();
+        out << "record " << reader.record_number() << ": ";
+        if (header.is_end()) {
             out << "end";
-            if (!active) out << "  [bytes 4-5: " << hex_bytes(rec + 4, 2) << "]";
+            if (!active) out << "  [bytes 4-5: " << hex_bytes(rec + PLAN_MATRIX_NEGATIVE_AT, 2) << "]";
             out << '\n';
-            ++n;
-            if (n < count) out << "behind the end: " << count - n << " records\n";
+            const size_t behind = count - static_cast<size_t>(reader.record_number());
+            if (behind > 0) out << "behind the end: " << behind << " records\n";
             return 0;
         }
-        int elements = active ? first + second : first;
-        out << "row " << row << ", ";
+        out << "row " << header.row << ", ";
         if (active) {
-            out << first << " not negative, " << second << " negative\n";
+            out << header.count << " not negative, " << header.negative << " negative\n";
         } else {
-            out << first << " elements  [bytes 4-5: " << hex_bytes(rec + 4, 2) << "]\n";
+            out << header.count << " elements  [bytes 4-5: " << hex_bytes(rec + PLAN_MATRIX_NEGATIVE_AT, 2) << "]\n";
         }
-        ++n;
-        if (elements < 0) elements = 0;
-        for (int e = 0; e < elements && n < count; ++e, ++n) {
-            const uint8_t* el = bytes.data() + n * RECORD_LENGTH;
-            const ProgramSingle single = {el[2], el[3], el[4], el[5]};
-            out << "record " << n + 1 << ":   column " << get_word(el) << " ="
-                << number_text(from_program_single(single)) << "  [" << hex_bytes(el + 2, 4) << "]\n";
+        const int elements = std::max(header.elements(kind), 0);
+        PlanMatrixElement element;
+        for (int e = 0; e < elements && reader.next_element(element); ++e) {
+            out << "record " << reader.record_number() << ":   column " << element.column << " ="
+                << number_text(element.value) << "  ["
+                << hex_bytes(reader.record().data() + PLAN_MATRIX_VALUE_AT, 4) << "]\n";
         }
     }
     out << "damaged: no end record\n";

@@ -37,13 +37,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int EXIT_USAGE = 2;
-constexpr int EXIT_FAILED = 1;
-// As vx solve: the import's own findings of a model it cannot hold or that
-// has no solution.
-constexpr int EXIT_INFEASIBLE = 10;
-constexpr int EXIT_TOO_LARGE = 30;
-
 constexpr const char* IMPORT_USAGE =
     "usage: vx import MODEL --home DIR [--min|--max] [--dual]\n"
     "  the model imported into the installation DIR (made when missing): the run record in\n"

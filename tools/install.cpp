@@ -291,7 +291,7 @@ void usage() {
 int vx_install(const Args& args) {
     if (args.empty()) {
         usage();
-        return 2;
+        return EXIT_USAGE;
     }
     const fs::path dir = args[0];
     ServiceImageOptions service;
@@ -319,30 +319,30 @@ int vx_install(const Args& args) {
         if (!ok) {
             std::cerr << "vx install: bad option " << a << (i + 1 < args.size() ? " " + args[i + 1] : "") << '\n';
             usage();
-            return 2;
+            return EXIT_USAGE;
         }
     }
     const fs::path data = minimal ? fs::path() : find_data_dir();
     if (data.empty() && !minimal) {
         std::cerr << "vx install: cannot find the installation texts in " << data_dir_candidate().string()
                   << " (system/#KEYBD missing); set VX_DATA_DIR\n";
-        return 1;
+        return EXIT_FAILED;
     }
     std::error_code ec;
     for (const fs::path& d : {dir / "C" / DATA_DIR_NAME, dir / "C" / SYSTEM_DIR_NAME}) {
         fs::create_directories(d, ec);
         if (ec) {
             std::cerr << "vx install: cannot create " << d << ": " << ec.message() << '\n';
-            return 1;
+            return EXIT_FAILED;
         }
     }
-    if (!install_service_drive(dir / "C", service)) return 1;
-    if (!write_environment(dir / ENVIRONMENT_NAME, env)) return 1;
+    if (!install_service_drive(dir / "C", service)) return EXIT_FAILED;
+    if (!write_environment(dir / ENVIRONMENT_NAME, env)) return EXIT_FAILED;
     if (minimal) return 0;
-    if (!copy_system_texts(data / "system", dir / "C" / SYSTEM_DIR_NAME)) return 1;
-    if (!write_tune_file(data / "tunes.txt", dir / "C" / SYSTEM_DIR_NAME / TUNE_FILE_NAME)) return 1;
-    if (!copy_sample_plans(data / "plans", dir / "C" / DATA_DIR_NAME)) return 1;
-    if (!write_launcher(dir / LAUNCHER_NAME)) return 1;
+    if (!copy_system_texts(data / "system", dir / "C" / SYSTEM_DIR_NAME)) return EXIT_FAILED;
+    if (!write_tune_file(data / "tunes.txt", dir / "C" / SYSTEM_DIR_NAME / TUNE_FILE_NAME)) return EXIT_FAILED;
+    if (!copy_sample_plans(data / "plans", dir / "C" / DATA_DIR_NAME)) return EXIT_FAILED;
+    if (!write_launcher(dir / LAUNCHER_NAME)) return EXIT_FAILED;
     return 0;
 }
 

@@ -13,7 +13,6 @@
 namespace {
 
 constexpr const char* VX_VERSION = "vx (VORTALINE) 1.0";
-constexpr int EXIT_USAGE = 2;
 
 struct Command {
     const char* name;
@@ -50,7 +49,7 @@ void command_usage(const Command& c, std::FILE* out) {
 int main(int argc, char** argv) {
     if (argc < 2) {
         usage(stderr);
-        return EXIT_USAGE;
+        return vx::EXIT_USAGE;
     }
     const std::string command = argv[1];
     if (command == "--help" || command == "-h") {
@@ -74,10 +73,10 @@ int main(int argc, char** argv) {
             return c.run(args);
         } catch (const vx::RuntimeError& e) {
             std::fprintf(stderr, "vx %s: run-time error %d %s\n", command.c_str(), e.number, e.detail.c_str());
-            return 1;
+            return vx::EXIT_FAILED;
         }
     }
     std::fprintf(stderr, "vx: unknown command %s\n", command.c_str());
     usage(stderr);
-    return EXIT_USAGE;
+    return vx::EXIT_USAGE;
 }

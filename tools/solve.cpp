@@ -35,12 +35,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int EXIT_OPTIMAL = 0;
-constexpr int EXIT_INFEASIBLE = 10;
-constexpr int EXIT_UNBOUNDED = 20;
-constexpr int EXIT_ABORTED = 30;
-constexpr int EXIT_USAGE = 2;
-
 constexpr const char* SOLVE_USAGE =
     "usage: vx solve MODEL... [--min|--max] [--dual] [--trace N] [--home DIR] [--keep] [--json]\n"
     "                [--stop-after gen] [--time-limit SECONDS]\n"

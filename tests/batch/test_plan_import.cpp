@@ -147,8 +147,8 @@ TEST(PlanImport, RangesBecomeRangeRowsOrEquations) {
         const char* row;
         int16_t sense;
         double lower, upper;
-    } cases[] = {{"lim", vx::SENSE_RANGE, 6, 10}, {"g", vx::SENSE_RANGE, 2, 5}, {"ep", vx::SENSE_RANGE, 5, 7},
-                 {"en", vx::SENSE_RANGE, 3, 5}, {"e0", vx::SENSE_EQ, 5, 5}};
+    } cases[] = {{"lim", vx::ROW_RANGE, 6, 10}, {"g", vx::ROW_RANGE, 2, 5}, {"ep", vx::ROW_RANGE, 5, 7},
+                 {"en", vx::ROW_RANGE, 3, 5}, {"e0", vx::ROW_EQ, 5, 5}};
     ASSERT_EQ(p.rows.size(), 5u);
     for (size_t i = 0; i < 5; ++i) {
         EXPECT_EQ(p.rows[i].name, cases[i].row);
