@@ -143,10 +143,10 @@ void put_names(const NativePlan& plan, const std::string& label) {
     for (int k = 1; k <= NAME_LIMIT; ++k) run.name_table[static_cast<size_t>(k)].clear();
     run.col_count = static_cast<int16_t>(plan.columns.size());
     run.row_count = static_cast<int16_t>(plan.rows.size());
-    for (size_t j = 0; j < plan.columns.size(); ++j) run.name_table[j + 1] = plan.columns[j].name;
+    for (size_t j = 0; j < plan.columns.size(); ++j) column_name(static_cast<int>(j + 1)) = plan.columns[j].name;
     for (size_t i = 0; i < plan.rows.size(); ++i) {
         const std::string& name = plan.rows[i].name;
-        run.name_table[static_cast<size_t>(run.name_top) - (i + 1)] = name == plan.objective ? label : name;
+        row_name(static_cast<int>(i + 1)) = name == plan.objective ? label : name;
     }
     // Room in the matrix store for a slack or an artificial column of every row.
     run.col_capacity = run.row_count;
