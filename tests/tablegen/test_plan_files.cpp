@@ -377,15 +377,7 @@ TEST_F(PlanFiles, ARunStoppedBetweenTheTwoMasterFilesLeavesThePreviousMasterPlan
     // A new master plan with another row, stopped after its list file.
     set_model({{"aaa", "lab", OBJECTIVE, "cap"}, {"#4", "#3", "#2", "#1"}});
     write_data("1,6,1,3,\"aaa\",1,0,1\r\n1,6,2,3,\"aaa\",1,0,1\r\n");
-    set_run_flags();
-    sort_names();
-    set_up_plan();
-    open_report();
-    find_objective_row();
-    create_store();
-    read_data_file();
-    check_data();
-    write_plan();
+    run_generator_steps("set_run_flags", "write_plan");
     end_run();
     EXPECT_EQ(test::read_file(data_dir() / "P0007-01.ML"), old_list);
     EXPECT_EQ(bytes(data_dir() / "P0007-01.MT"), old_matrix);
