@@ -20,7 +20,8 @@
 // a caller sees how the session ended: 0 after the end of the system, the
 // dispatcher's nonzero status after a fatal start-up ("not FOUND"), 128 + the
 // signal of a program that a signal ended, 127 when a program of the suite
-// could not be started at all.
+// could not be started at all, 3 when another run holds the installation
+// (a first argument --wait waits for it instead).
 //
 // A CONTINUE.BAT is run only when the program that just ended wrote it: the
 // launcher removes the one it has taken before it starts the next program, so
@@ -84,7 +85,20 @@ struct SessionEnd {
 };
 SessionEnd run_session(const LauncherHost& host, const std::vector<std::string>& first_args);
 
-// The host side of the launcher (launcher_host.cpp).
+// The line that says how a program that did not end normally ended
+// ("VX-OPT ended by signal 9 (Killed)").
+inline std::string program_ended_line(const std::string& program, const std::string& how) {
+    return program + " ended by " + how;
+}
+
+// The status of a launcher refused because another run holds the
+// installation (its line names the holder).
+inline constexpr int INSTALLATION_IN_USE = 3;
+
+// The host side of the launcher (launcher_host.cpp). take_session_lock
+// comes first: it locks the installation for the whole session (waiting
+// for another run with `wait`), or gives the refusal line.
+bool take_session_lock(bool wait, std::string& refusal);
 LauncherHost terminal_launcher_host();
 
 }  // namespace vx

@@ -1,9 +1,10 @@
 // The launcher's host side: it is the command processor of the session, so it
 // starts the suite's programs as child processes and waits for each to end.
-// A program is found in the current directory or else beside the launcher,
-// and is started directly with its words as arguments; no shell sees them.
+// A program is found as the host layer finds the suite's programs, and is
+// started directly with its words as arguments; no shell sees them.
 // The planner's editor is started the same way, on the host path of a DOS
 // name, which the host layer confines to its drive.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,42 +20,88 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
+#include "platform/lock.h"
 #include "platform/process.h"
 
 namespace vx {
 
 namespace {
 
+// The installation the session runs in holds the session's lock (lock.h)
+// from its start to its end; the programs inherit it.
+InstallationLock session_lock;
+
 // A session run from a key script: the file in which each program leaves what
-// is left of the script (VX_KEYS_LEFT); empty without a script.
+// is left of the script (VX_KEYS_LEFT); empty without a script. It is made
+// in the installation's root with a fresh name (mkstemp), never in a shared
+// folder, and removed when the launcher ends; one left by a launcher that
+// was killed is removed at the next start, which holds the installation's
+// lock and so knows that no other session uses it.
 std::string keys_left_file;
+constexpr const char* KEYS_LEFT_PREFIX = "VX-KEYS-";
 
 void remove_keys_left_file() {
-    std::error_code ignored;
-    if (!keys_left_file.empty()) std::filesystem::remove(keys_left_file, ignored);
+    if (!keys_left_file.empty()) ::unlink(keys_left_file.c_str());
+}
+
+void remove_abandoned_keys_files(const std::filesystem::path& root) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path().filename().string().rfind(KEYS_LEFT_PREFIX, 0) == 0) ::unlink(it->path().c_str());
+    }
+}
+
+// The key-script file made afresh in `root`; empty when it cannot be made.
+std::string make_keys_left_file(const std::filesystem::path& root) {
+    std::string pattern = (root / (std::string(KEYS_LEFT_PREFIX) + "XXXXXX")).string();
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) return {};
+    ::close(fd);
+    return pattern;
+}
+
+// Writes the keys into the key-script file, never through a link put in its place.
+void write_keys_left_file(const char* keys) {
+    const int fd = ::open(keys_left_file.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    const std::string text = keys != nullptr ? keys : "";
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    ::close(fd);
+}
+
+std::string read_keys_left_file() {
+    std::string text;
+    const int fd = ::open(keys_left_file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+    ::close(fd);
+    return text;
 }
 
 // Every program of a scripted session starts with the rest of the script that
 // the program before it left, so a return trip never replays keys already
 // taken. A program that takes no keys leaves the file as it was given.
-// Returns the program's exit status.
+// Returns the program's exit status. A program that a signal ended is named
+// with the signal (the terminal is restored by then, process.h).
 int run_child(const std::string& program, const std::vector<std::string>& args) {
-    if (!keys_left_file.empty()) {
-        const char* keys = std::getenv(KEYS_VARIABLE);
-        std::ofstream(keys_left_file, std::ios::binary | std::ios::trunc) << (keys != nullptr ? keys : "");
-    }
+    if (!keys_left_file.empty()) write_keys_left_file(std::getenv(KEYS_VARIABLE));
     std::string error;
     int exit_status = PROGRAM_NOT_STARTED;
-    if (!run_program_and_wait(program, args, error, exit_status)) {
+    int end_signal = 0;
+    if (!run_program_and_wait(program, args, error, exit_status, &end_signal)) {
         std::fprintf(stderr, "vortaline: %s\n", error.c_str());
         exit_status = PROGRAM_NOT_STARTED;
+    } else if (end_signal != 0) {
+        std::fprintf(stderr, "vortaline: %s\n", program_ended_line(program, signal_description(end_signal)).c_str());
     }
-    if (!keys_left_file.empty()) {
-        std::ifstream in(keys_left_file, std::ios::binary);
-        std::ostringstream rest;
-        rest << in.rdbuf();
-        ::setenv(KEYS_VARIABLE, in ? rest.str().c_str() : "", 1);
-    }
+    if (!keys_left_file.empty()) ::setenv(KEYS_VARIABLE, read_keys_left_file().c_str(), 1);
     return exit_status;
 }
 
@@ -110,16 +157,42 @@ void show_line(const std::string& line) {
 
 }  // namespace
 
+// The installation's root: the folder the launcher runs in (its VX-ENV.CON
+// is there, and drive C: beneath it).
+std::filesystem::path launcher_installation_root() {
+    std::error_code ec;
+    return std::filesystem::current_path(ec);
+}
+
+bool take_session_lock(bool wait, std::string& refusal) {
+    const std::filesystem::path root = launcher_installation_root();
+    std::string holder;
+    const auto waiting = [](const std::string& who) {
+        std::fprintf(stderr, "vortaline: waiting for %s to end\n", who.c_str());
+    };
+    switch (session_lock.take(root, "vortaline", wait, holder, waiting)) {
+        case InstallationLock::Take::held:
+            return true;
+        case InstallationLock::Take::busy:
+            refusal = installation_busy_line("vortaline", root, holder);
+            return false;
+        case InstallationLock::Take::failed:
+            break;
+    }
+    refusal = "vortaline: the installation cannot be locked: " + holder;
+    return false;
+}
+
 LauncherHost terminal_launcher_host() {
     // A session starts fresh: no hand-off from whatever ran before it.
     ::unsetenv(HANDOFF_VARIABLE);
     ::unsetenv(KEYS_AHEAD_VARIABLE);
     ::unsetenv(KEYS_LEFT_VARIABLE);
+    const std::filesystem::path root = launcher_installation_root();
+    if (session_lock.held()) remove_abandoned_keys_files(root);
     if (std::getenv(KEYS_VARIABLE) != nullptr) {
-        std::error_code failed;
-        const std::filesystem::path dir = std::filesystem::temp_directory_path(failed);
-        if (!failed) {
-            keys_left_file = (dir / ("vx-keys-left-" + std::to_string(::getpid()))).string();
+        keys_left_file = make_keys_left_file(root);
+        if (!keys_left_file.empty()) {
             ::setenv(KEYS_LEFT_VARIABLE, keys_left_file.c_str(), 1);
             std::atexit(remove_keys_left_file);
         }

@@ -2,12 +2,14 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <set>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/errors.h"
 
@@ -15,8 +17,6 @@ namespace vx {
 
 namespace {
 
-// An inflated model larger than this is refused rather than read into memory.
-constexpr size_t MAX_MODEL_BYTES = size_t{256} << 20;
 
 // The fixed-form fields: first column (1-based) and width.
 struct FixedField {
@@ -104,50 +104,37 @@ bool parse_number(const std::string& text, double& value) {
     return end == s.c_str() + s.size() && std::isfinite(value);
 }
 
-bool inflate_gzip(std::string_view bytes, std::string& out, std::string& reason) {
-    z_stream zs;
-    std::memset(&zs, 0, sizeof zs);
-    if (inflateInit2(&zs, 16 + MAX_WBITS) != Z_OK) {
-        reason = "cannot start zlib";
-        return false;
-    }
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-    zs.avail_in = static_cast<uInt>(bytes.size());
-    char buffer[65536];
-    int rc = Z_OK;
-    while (rc == Z_OK) {
-        zs.next_out = reinterpret_cast<Bytef*>(buffer);
-        zs.avail_out = sizeof buffer;
-        rc = inflate(&zs, Z_NO_FLUSH);
-        if (rc != Z_OK && rc != Z_STREAM_END) break;
-        out.append(buffer, sizeof buffer - zs.avail_out);
-        if (out.size() > MAX_MODEL_BYTES) {
-            inflateEnd(&zs);
-            reason = "the compressed model inflates to more than 256 MB";
-            return false;
-        }
-        if (rc == Z_OK && zs.avail_in == 0 && zs.avail_out != 0) {
-            rc = Z_BUF_ERROR;  // the stream ends before its end
-            break;
-        }
-    }
-    inflateEnd(&zs);
-    if (rc != Z_STREAM_END) {
-        reason = std::string("damaged gzip data (") + (zs.msg != nullptr ? zs.msg : "truncated") + ")";
-        return false;
-    }
-    return true;
-}
-
 class Reader {
 public:
     Reader(MpsModel& model, int name_limit) : m_(model), name_limit_(name_limit) {}
 
-    void read(std::string_view text);
+    // One line of the model, without its LF; a line after ENDATA is never given.
+    void line(std::string_view text);
+    // The model's end: `any_bytes` when it held a byte at all.
+    void finish(bool any_bytes);
+    bool done() const { return seen_end_; }
+    int line_number() const { return line_; }
+    // Refuses at the line being read (the one that has not ended yet).
+    [[noreturn]] void refuse_at_next(std::string reason) {
+        ++line_;
+        refuse(std::move(reason));
+    }
+    // Refuses the line being read, longer than a line can be, which starts
+    // with `start`: for a byte that is no text in it, if it has one.
+    [[noreturn]] void refuse_long_line(std::string_view start) {
+        ++line_;
+        check_text(start);
+        refuse("a line longer than " + std::to_string(MPS_MAX_LINE_BYTES) + " bytes");
+    }
 
 private:
     [[noreturn]] void refuse(std::string reason, bool beyond_limit = false) {
         throw Refusal{line_, std::move(reason), beyond_limit};
+    }
+    void check_text(std::string_view line) {
+        for (unsigned char c : line) {
+            if ((c < 0x20 && c != '\t') || c == 0x7F) refuse("not a text line (byte " + std::to_string(c) + ")");
+        }
     }
     void section_line(const std::vector<std::string>& words, std::string_view line);
     void data_line(std::string_view line, const std::vector<std::string>& words);
@@ -220,31 +207,133 @@ std::vector<std::string> Reader::fixed_or_refuse(std::string_view line, const ch
     return f;
 }
 
-void Reader::read(std::string_view text) {
-    if (text.empty()) {
+void Reader::line(std::string_view line) {
+    ++line_;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    check_text(line);
+    if (line.empty() || line[0] == '*') return;
+    const std::vector<std::string> words = split_blanks(line);
+    if (words.empty()) return;
+    if (line[0] != ' ' && line[0] != '\t') section_line(words, line);
+    else data_line(line, words);
+}
+
+void Reader::finish(bool any_bytes) {
+    if (!any_bytes) {
         line_ = 1;
         refuse("the file is empty");
-    }
-    size_t pos = 0;
-    while (pos < text.size() && !seen_end_) {
-        size_t eol = text.find('\n', pos);
-        if (eol == std::string_view::npos) eol = text.size();
-        std::string_view line = text.substr(pos, eol - pos);
-        pos = eol + 1;
-        ++line_;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        for (unsigned char c : line) {
-            if ((c < 0x20 && c != '\t') || c == 0x7F) refuse("not a text line (byte " + std::to_string(c) + ")");
-        }
-        if (line.empty() || line[0] == '*') continue;
-        const std::vector<std::string> words = split_blanks(line);
-        if (words.empty()) continue;
-        if (line[0] != ' ' && line[0] != '\t') section_line(words, line);
-        else data_line(line, words);
     }
     if (!seen_rows_) refuse("no ROWS section");
     if (!seen_columns_) refuse("no COLUMNS section");
     if (!seen_end_) refuse("no ENDATA: the model ends early");
+}
+
+// The model's text as it arrives, cut into lines for the reader: at most
+// MPS_MAX_MODEL_BYTES in all and MPS_MAX_LINE_BYTES a line, so that what is
+// held in memory is one line, whatever the file. Nothing after ENDATA is cut.
+class LineFeeder {
+public:
+    explicit LineFeeder(Reader& reader, const char* too_large) : reader_(reader), too_large_(too_large) {}
+
+    void feed(std::string_view bytes) {
+        if (reader_.done() || bytes.empty()) return;
+        total_ += bytes.size();
+        while (!bytes.empty() && !reader_.done()) {
+            const size_t lf = bytes.find('\n');
+            const std::string_view piece = bytes.substr(0, lf);
+            if (partial_.size() + piece.size() > MPS_MAX_LINE_BYTES) {
+                partial_.append(piece.substr(0, MPS_MAX_LINE_BYTES - partial_.size()));
+                reader_.refuse_long_line(partial_);
+            }
+            if (lf == std::string_view::npos) {
+                partial_.append(piece);
+                break;
+            }
+            if (partial_.empty()) {
+                reader_.line(piece);
+            } else {
+                partial_.append(piece);
+                reader_.line(partial_);
+                partial_.clear();
+            }
+            bytes.remove_prefix(lf + 1);
+        }
+        // Counted after the lines it ended: a model whose ENDATA lies within
+        // the cap is read, whatever follows.
+        if (!reader_.done() && total_ > MPS_MAX_MODEL_BYTES) reader_.refuse_at_next(too_large_);
+    }
+
+    void finish() {
+        if (!reader_.done() && !partial_.empty()) {
+            reader_.line(partial_);
+            partial_.clear();
+        }
+        reader_.finish(total_ > 0);
+    }
+
+private:
+    Reader& reader_;
+    const char* too_large_;
+    std::string partial_;  // the start of a line whose LF has not come yet
+    uint64_t total_ = 0;   // bytes of text fed
+};
+
+// Reads a model's bytes from `source` into the reader, inflating them first
+// when they start with the gzip magic; refusals leave as Refusal.
+void read_source(const MpsSource& source, Reader& reader) {
+    std::vector<char> in(size_t{64} << 10);
+    const auto fill = [&]() -> size_t {
+        const long n = source(in.data(), in.size());
+        if (n < 0) reader.refuse_at_next("the file cannot be read");
+        return static_cast<size_t>(n);
+    };
+    size_t have = fill();
+    // The magic may come in two calls.
+    while (have == 1) {
+        const long more = source(in.data() + 1, in.size() - 1);
+        if (more < 0) reader.refuse_at_next("the file cannot be read");
+        if (more == 0) break;
+        have += static_cast<size_t>(more);
+    }
+    const bool gzip = have >= 2 && static_cast<unsigned char>(in[0]) == 0x1F && static_cast<unsigned char>(in[1]) == 0x8B;
+    if (!gzip) {
+        LineFeeder feeder(reader, "the model is larger than 256 MB");
+        while (have > 0 && !reader.done()) {
+            feeder.feed(std::string_view(in.data(), have));
+            if (!reader.done()) have = fill();
+        }
+        feeder.finish();
+        return;
+    }
+    LineFeeder feeder(reader, "the compressed model inflates to more than 256 MB");
+    z_stream zs;
+    std::memset(&zs, 0, sizeof zs);
+    if (inflateInit2(&zs, 16 + MAX_WBITS) != Z_OK) throw Refusal{1, "cannot start zlib"};
+    struct End {
+        z_stream& z;
+        ~End() { inflateEnd(&z); }
+    } end{zs};
+    std::vector<char> out(size_t{64} << 10);
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        if (zs.avail_in == 0) {
+            if (have == 0) have = fill();
+            if (have == 0) break;  // the stream ends before its end
+            zs.next_in = reinterpret_cast<Bytef*>(in.data());
+            zs.avail_in = static_cast<uInt>(have);
+            have = 0;
+        }
+        zs.next_out = reinterpret_cast<Bytef*>(out.data());
+        zs.avail_out = static_cast<uInt>(out.size());
+        rc = inflate(&zs, Z_NO_FLUSH);
+        if (rc != Z_OK && rc != Z_STREAM_END) break;
+        // After ENDATA the rest is only inflated, to find the stream whole;
+        // it is not kept (the feeder takes nothing more).
+        feeder.feed(std::string_view(out.data(), out.size() - zs.avail_out));
+    }
+    if (rc != Z_STREAM_END)
+        reader.refuse_at_next(std::string("damaged gzip data (") + (zs.msg != nullptr ? zs.msg : "truncated") + ")");
+    feeder.finish();
 }
 
 void Reader::section_line(const std::vector<std::string>& words, std::string_view line) {
@@ -597,28 +686,30 @@ double MpsRow::upper() const {
 
 std::string MpsError::text() const { return file + ":" + std::to_string(line) + ": " + reason; }
 
-bool mps_read_bytes(std::string_view bytes, const std::string& file, MpsModel& model, MpsError& error,
-                    int name_limit) {
+bool mps_read_source(const MpsSource& source, const std::string& file, MpsModel& model, MpsError& error,
+                     int name_limit) {
     model = MpsModel{};
-    std::string inflated;
-    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0x1F && static_cast<unsigned char>(bytes[1]) == 0x8B) {
-        std::string reason;
-        if (!inflate_gzip(bytes, inflated, reason)) {
-            error = {file, 1, reason};
-            return false;
-        }
-        bytes = inflated;
-    }
     MpsModel read;
     Reader reader(read, name_limit);
     try {
-        reader.read(bytes);
+        read_source(source, reader);
     } catch (const Refusal& r) {
         error = {file, r.line, r.reason, r.beyond_limit};
         return false;
     }
     model = std::move(read);
     return true;
+}
+
+bool mps_read_bytes(std::string_view bytes, const std::string& file, MpsModel& model, MpsError& error,
+                    int name_limit) {
+    const MpsSource from_memory = [&bytes](char* buffer, size_t size) -> long {
+        const size_t n = std::min(size, bytes.size());
+        std::memcpy(buffer, bytes.data(), n);
+        bytes.remove_prefix(n);
+        return static_cast<long>(n);
+    };
+    return mps_read_source(from_memory, file, model, error, name_limit);
 }
 
 std::string mps_write_free(const MpsModel& model) {

@@ -7,7 +7,11 @@
 // whose words do not fit its section is read again by the fixed-form fields
 // (columns 2-3, 5-12, 15-22, 25-36, 40-47, 50-61), so fixed-form names with
 // blanks inside are read too. A model whose bytes start with the gzip magic
-// (1Fh 8Bh) is inflated through zlib first.
+// (1Fh 8Bh) is inflated through zlib first. The model is read as it arrives,
+// a line at a time: a refusal comes at the first bad line, with nothing after
+// it read, and what is held is the model read so far and one line. Plain or
+// inflated, a model of more than MPS_MAX_MODEL_BYTES before its ENDATA, or a
+// line of more than MPS_MAX_LINE_BYTES, is refused at the line it reached.
 //
 // Sections, in the usual meaning:
 //   NAME [name]
@@ -35,7 +39,9 @@
 // not counted), the names the system has room for.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -47,6 +53,10 @@ namespace vx {
 inline constexpr size_t MPS_NAME_WIDTH = 32;
 // Rows and columns together that the name table holds.
 inline constexpr int MPS_NAME_LIMIT = 800;
+// The most text a model may hold before its ENDATA (plain or inflated), and
+// the longest line.
+inline constexpr size_t MPS_MAX_MODEL_BYTES = size_t{256} << 20;
+inline constexpr size_t MPS_MAX_LINE_BYTES = size_t{64} << 10;
 // A bound at or beyond this magnitude is no bound.
 inline constexpr double MPS_INFINITE_BOUND = 1E+30;
 inline constexpr double MPS_INFINITY = std::numeric_limits<double>::infinity();
@@ -102,6 +112,16 @@ struct MpsError {
 // errors. Returns false with `error` set, and `model` left empty, on refusal.
 bool mps_read_bytes(std::string_view bytes, const std::string& file, MpsModel& model, MpsError& error,
                     int name_limit = MPS_NAME_LIMIT);
+
+// Where a model's bytes come from: fills the buffer given with up to `size`
+// bytes and returns how many, 0 at the end, or -1 when the file cannot be read.
+using MpsSource = std::function<long(char* buffer, size_t size)>;
+
+// Reads a model from `source`, taking only what it needs: nothing after the
+// first bad line or after ENDATA (a compressed model is inflated to its end,
+// to be found whole, but not kept).
+bool mps_read_source(const MpsSource& source, const std::string& file, MpsModel& model, MpsError& error,
+                     int name_limit = MPS_NAME_LIMIT);
 
 // The model in free MPS form, as mps_read_bytes reads it back (every section
 // that the model needs, OBJSENSE MAX for a maximized model, ENDATA). Names with blanks

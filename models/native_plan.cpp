@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "common/codes.h"
 #include "common/data_keys.h"
 #include "common/listfile.h"
 #include "common/numforms.h"
@@ -111,7 +112,11 @@ class ItemCursor {
 public:
     explicit ItemCursor(const std::vector<Item>& items) : items_(items) {}
     bool at_end() const { return next_ >= items_.size(); }
+    // The line of the next item; at the end, the line of the last one (where
+    // a record cut short ends).
     int line() const { return next_ < items_.size() ? items_[next_].line : (items_.empty() ? 0 : items_.back().line); }
+    // The line of the item taken last.
+    int last_line() const { return last_line_; }
 
     bool integer(const char* what, long& value, std::string& error) {
         double v = 0;
@@ -147,6 +152,7 @@ public:
             return false;
         }
         const Item& item = items_[next_++];
+        last_line_ = item.line;
         value = item.text;
         return true;
     }
@@ -172,28 +178,72 @@ private:
     std::string last_text_;
 };
 
+// The values of a record's coded fields that the generator acts on (its
+// record kinds, data kinds, transfer kinds, directions, row senses and sign
+// flags); a value beyond them would be taken silently by the generator as
+// some other meaning (a flag of 7 as a set that is not exactly 1, a row sense
+// of 9 as a row type no program knows), so a plan is refused at it.
+struct KnownValue {
+    long value;
+    const char* meaning;
+};
+constexpr KnownValue FLAGS[] = {{0, "remove"}, {1, "set"}};
+constexpr KnownValue RECORD_KINDS[] = {
+    {RECORD_COLUMN_DATA, "column data"}, {RECORD_TRANSFER, "transfer"}, {RECORD_ROW_ENTRY, "row entry"}};
+constexpr KnownValue DATA_KINDS[] = {{1, "price"},        {2, "cost"},         {3, "low limit"},
+                                     {4, "high limit"},   {5, "fix limit"},    {6, "range limit"},
+                                     {7, "binary"},       {8, "integer"},      {9, "semi-continuous"}};
+constexpr KnownValue TRANSFER_KINDS[] = {{1, "within the item"}, {2, "with a resource row"}};
+constexpr KnownValue DIRECTIONS[] = {{1, "demand"}, {2, "supply, sign negated"}, {3, "supply, sign kept"}};
+constexpr KnownValue ROW_SENSES[] = {{ROW_LE, "<LE>"},          {ROW_EQ, "<EQ>"},
+                                     {ROW_GE, "<GE>"},          {ROW_RANGE, "<RN>"},
+                                     {ROW_EQ_LABELLED, "<EQ>"}, {ROW_XFER_COST, "<XFERcost>"},
+                                     {ROW_APLY_COST, "<APLYcost>"}};
+constexpr KnownValue SIGN_FLAGS[] = {{1, "keep"}, {2, "negate"}};
+
+template <size_t N>
+bool known(const char* what, long value, const KnownValue (&values)[N], int line, std::string& error) {
+    for (const KnownValue& v : values) {
+        if (v.value == value) return true;
+    }
+    std::string list;
+    for (size_t k = 0; k < N; ++k) {
+        if (k > 0) list += k + 1 == N ? " or " : ", ";
+        list += std::to_string(values[k].value) + " (" + values[k].meaning + ")";
+    }
+    error = at_line(line) + what + " must be " + list + ", not " + std::to_string(value);
+    return false;
+}
+
 bool read_one_record(ItemCursor& in, PlanRecord& r, std::string& error) {
     r.line = in.line();
-    if (!in.integer("flag", r.flag, error) || !in.integer("record kind", r.kind, error) ||
-        !in.key("data key", r.key, error))
+    if (!in.integer("flag", r.flag, error) || !known("flag", r.flag, FLAGS, in.last_line(), error) ||
+        !in.integer("record kind", r.kind, error) ||
+        !known("record kind", r.kind, RECORD_KINDS, in.last_line(), error) || !in.key("data key", r.key, error))
         return false;
     switch (r.kind) {
         case RECORD_COLUMN_DATA:
-            return in.integer("data kind", r.code, error) && in.single("value A", r.a, error) &&
-                   in.single("value B", r.b, error);
+            return in.integer("data kind", r.code, error) &&
+                   known("data kind", r.code, DATA_KINDS, in.last_line(), error) &&
+                   in.single("value A", r.a, error) && in.single("value B", r.b, error);
         case RECORD_TRANSFER:
-            return in.integer("transfer kind", r.code, error) && in.key("transfer key", r.second_key, error) &&
-                   in.integer("direction", r.direction, error) && in.single("quantity", r.b, error);
-        case RECORD_ROW_ENTRY:
-            if (!in.integer("row sense", r.code, error) || !in.text("row name", r.row, error)) return false;
+            return in.integer("transfer kind", r.code, error) &&
+                   known("transfer kind", r.code, TRANSFER_KINDS, in.last_line(), error) &&
+                   in.key("transfer key", r.second_key, error) && in.integer("direction", r.direction, error) &&
+                   known("direction", r.direction, DIRECTIONS, in.last_line(), error) &&
+                   in.single("quantity", r.b, error);
+        default:  // RECORD_ROW_ENTRY
+            if (!in.integer("row sense", r.code, error) ||
+                !known("row sense", r.code, ROW_SENSES, in.last_line(), error) ||
+                !in.text("row name", r.row, error))
+                return false;
             if (r.row.find('"') != std::string::npos) {
-                error = at_line(r.line) + "a row name cannot hold a double quote";
+                error = at_line(in.last_line()) + "a row name cannot hold a double quote";
                 return false;
             }
-            return in.integer("sign flag", r.direction, error) && in.single("value A", r.a, error) &&
-                   in.single("value B", r.b, error);
-        default:
-            return true;  // the header alone
+            return in.integer("sign flag", r.direction, error) &&
+                   known("sign flag", r.direction, SIGN_FLAGS, in.last_line(), error) &&
+                   in.single("value A", r.a, error) && in.single("value B", r.b, error);
     }
 }
 
@@ -216,6 +266,47 @@ void split_word(const std::string& line, std::string& word, std::string& rest) {
     while (e < t.size() && t[e] != ' ' && t[e] != '\t') ++e;
     word = t.substr(0, e);
     rest = trimmed(std::string_view(t).substr(e));
+}
+
+// Walks the lines of a text without copying it: each line without its line
+// end (LF or CR LF).
+class LineWalk {
+public:
+    explicit LineWalk(std::string_view text) : text_(text) {}
+    bool next(std::string_view& line) {
+        if (pos_ >= text_.size()) return false;
+        const size_t lf = text_.find('\n', pos_);
+        const size_t end = lf == std::string_view::npos ? text_.size() : lf;
+        line = text_.substr(pos_, end - pos_);
+        pos_ = lf == std::string_view::npos ? text_.size() : lf + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        return true;
+    }
+    size_t position() const { return pos_; }
+
+private:
+    std::string_view text_;
+    size_t pos_ = 0;
+};
+
+// The records of the items of whole lines, one after the other: a record
+// that the items end before its last field is refused at the line where
+// they end. Beyond PLAN_RECORD_LIMIT records the plan is refused, so that a
+// plan takes memory in proportion to what the system can hold, whatever its
+// size.
+bool take_records(const std::vector<Item>& items, std::vector<PlanRecord>& records, std::string& error) {
+    ItemCursor in(items);
+    while (!in.at_end()) {
+        PlanRecord r;
+        if (!read_one_record(in, r, error)) return false;
+        if (records.size() >= PLAN_RECORD_LIMIT) {
+            error = at_line(r.line) + "more than " + std::to_string(PLAN_RECORD_LIMIT) +
+                    " records: a plan of " + std::to_string(PLAN_NAME_LIMIT) + " names sets no more values than that";
+            return false;
+        }
+        records.push_back(std::move(r));
+    }
+    return true;
 }
 
 bool good_name(const std::string& name) {
@@ -249,27 +340,31 @@ bool is_native_plan(std::string_view text) {
 }
 
 bool read_data_records(std::string_view text, int first_line, std::vector<PlanRecord>& records, std::string& error) {
-    std::vector<Item> items;
-    const std::vector<std::string> lines = text_lines(text.substr(0, text.find('\x1A')));
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (!line_items(without_remark(lines[i]), first_line + static_cast<int>(i), items, error)) return false;
-    }
-    ItemCursor in(items);
     records.clear();
-    while (!in.at_end()) {
-        PlanRecord r;
-        if (!read_one_record(in, r, error)) return false;
-        records.push_back(std::move(r));
+    LineWalk lines(text.substr(0, text.find('\x1A')));
+    std::vector<Item> items;  // the items of the records begun and not yet ended
+    std::string_view raw;
+    int number = first_line - 1;
+    while (lines.next(raw)) {
+        ++number;
+        const std::string line = trimmed(without_remark(raw));
+        if (!line_items(line, number, items, error)) return false;
+        // A record goes on over a line that ends with a comma (and over the
+        // blank and remark lines after it); any other line ends it there.
+        if (line.empty() || line.back() == ',') continue;
+        if (!take_records(items, records, error)) return false;
+        items.clear();
     }
-    return true;
+    return take_records(items, records, error);
 }
 
 bool read_native_plan(std::string_view text, NativePlan& plan, std::string& error) {
     plan = NativePlan{};
-    const std::vector<std::string> lines = text_lines(text.substr(0, text.find('\x1A')));
+    const std::string_view body = text.substr(0, text.find('\x1A'));
+    LineWalk lines(body);
     std::set<std::string> names;
     bool magic = false, data = false;
-    size_t i = 0;
+    int number = 0;
     auto add = [&](std::vector<PlanName>& list, std::string name, const std::string& description, int number) {
         if (!names.insert(name).second) {
             error = at_line(number) + "the name " + name + " is named twice";
@@ -278,9 +373,10 @@ bool read_native_plan(std::string_view text, NativePlan& plan, std::string& erro
         list.push_back({std::move(name), description});
         return true;
     };
-    for (; i < lines.size() && !data; ++i) {
-        const int number = static_cast<int>(i) + 1;
-        const std::string line = trimmed(without_remark(lines[i]));
+    std::string_view raw;
+    while (!data && lines.next(raw)) {
+        ++number;
+        const std::string line = trimmed(without_remark(raw));
         if (line.empty()) continue;
         if (!magic) {
             if (upper(line) != NATIVE_PLAN_MAGIC) {
@@ -370,9 +466,7 @@ bool read_native_plan(std::string_view text, NativePlan& plan, std::string& erro
                 std::to_string(PLAN_NAME_LIMIT);
         return false;
     }
-    std::string rest;
-    for (size_t k = i; k < lines.size(); ++k) rest += lines[k] + "\n";
-    if (!read_data_records(rest, static_cast<int>(i) + 1, plan.records, error)) return false;
+    if (!read_data_records(body.substr(lines.position()), number + 1, plan.records, error)) return false;
     return check_record_names(plan, plan.records, error);
 }
 

@@ -17,10 +17,18 @@
 //   DATA                              the data records follow
 //
 // The second section holds data records in the list form the generator
-// reads from VX.DTA: items separated by commas or line ends, each record a
-// header (flag, record kind, data key) and, for the kinds 4, 5 and 6, its
-// body. A scenario file holds such records only. In both, a ';' outside a
-// quoted text begins a remark that runs to the end of the line.
+// reads from VX.DTA: items separated by commas, each record a header (flag,
+// record kind, data key) and its body. A record ends at the end of its line
+// unless the line ends with a comma (it then goes on on the next line), so a
+// record cut short is refused at its own line. A scenario file holds such
+// records only. In both, a ';' outside a quoted text begins a remark that
+// runs to the end of the line.
+//
+// Every coded field must hold a value the generator acts on: flag 0 or 1,
+// record kind 4, 5 or 6, data kind 1 to 9, transfer kind 1 or 2, direction
+// 1 to 3, row sense 3 to 7, -1 or -2, sign flag 1 or 2. Anything else is
+// refused with the line and the field, since the generator would take it
+// without a word as some other meaning.
 //
 // A key packs a group number g and an item number t as g x 10000 + t; the
 // generator builds its names from keys ("#5", "@2 #5", "demand#5",
@@ -31,6 +39,8 @@
 // entry record that names it.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +53,14 @@ namespace vx {
 inline constexpr std::string_view NATIVE_PLAN_MAGIC = "VORTALINE PLAN";
 // Names in all (rows and columns) that the name table holds.
 inline constexpr int PLAN_NAME_LIMIT = 800;
+// Records a plan or a scenario file may hold: as many as the values a plan
+// of PLAN_NAME_LIMIT names can set (a coefficient of every row and column,
+// a right-hand side of every row, a price and two bounds of every column).
+inline constexpr size_t PLAN_RECORD_LIMIT =
+    size_t{PLAN_NAME_LIMIT / 2} * (PLAN_NAME_LIMIT / 2) + 3 * size_t{PLAN_NAME_LIMIT};
+// Bytes of a plan or scenario file the session reads: room for that many
+// records of up to 100 characters, with their remarks.
+inline constexpr uint64_t PLAN_FILE_LIMIT = uint64_t{PLAN_RECORD_LIMIT} * 100;
 
 // One data record as the planner wrote it, to be written to VX.DTA as it
 // stands (the generator reads and normalises it; its record kinds are those

@@ -99,7 +99,7 @@ std::string match_component(const fs::path& dir, const std::string& component) {
 
 void forget_directory_listings() { listings().clear(); }
 
-fs::path host_path(std::string_view dos_name) {
+HostLocation host_location(std::string_view dos_name) {
     std::string name(dos_name);
     while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.pop_back();
     size_t start = 0;
@@ -148,9 +148,19 @@ fs::path host_path(std::string_view dos_name) {
     fs::path path = root;
     for (const std::string& p : parts) path /= p;
     std::error_code ec;
-    if (fs::exists(path, ec)) return path;
+    if (fs::exists(path, ec)) return {root, parts};
     path = root;
-    for (const std::string& p : parts) path /= match_component(path, p);
+    for (std::string& p : parts) {
+        p = match_component(path, p);
+        path /= p;
+    }
+    return {root, parts};
+}
+
+fs::path host_path(std::string_view dos_name) {
+    const HostLocation at = host_location(dos_name);
+    fs::path path = at.root;
+    for (const std::string& p : at.parts) path /= p;
     return path;
 }
 

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vx {
 
@@ -27,6 +28,17 @@ std::optional<std::filesystem::path> drive_root_number(int drive_number);
 // The host path of a DOS file name; raises run-time error 76 (path not found) for
 // an absent drive or a name that leaves its drive, 64 for an empty or bad name.
 std::filesystem::path host_path(std::string_view dos_name);
+
+// Where a DOS file name lies: its drive's folder and, beneath it, the names
+// of the directories on the way and of the file itself (spelled as they
+// exist, as host_path spells them). The files open a name through this, one
+// component at a time beneath the drive's folder, so that no link on the way
+// is followed; host_path(n) is root / parts.
+struct HostLocation {
+    std::filesystem::path root;
+    std::vector<std::string> parts;  // never empty
+};
+HostLocation host_location(std::string_view dos_name);
 
 // Drops what host_path remembers of the directories it listed; the files
 // call it whenever they create, rename or delete a name.

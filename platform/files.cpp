@@ -44,6 +44,75 @@ constexpr size_t AHEAD_LIMIT = 16 * 1024;
 // look for windows to drop).
 size_t windows_held = 0;
 
+// The directory that holds a file, opened beneath its drive's folder: each
+// directory on the way is opened from the one before it without following a
+// link, so that no name leads out of its drive whatever links were planted
+// in it. A link on the way is run-time error 75; a directory that does not
+// exist is error 76 for an open, or (`missing_is_53`) 53 as the file
+// itself would be for a delete, a rename or a whole read.
+class ParentDirectory {
+public:
+    explicit ParentDirectory(std::string_view dos_name, bool missing_is_53 = false) : name_(dos_name) {
+        const HostLocation at = host_location(dos_name);
+        leaf_ = at.parts.back();
+        fd_ = ::open(at.root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ < 0) {
+            if (errno == ENOENT || errno == ENOTDIR) raise_error(ERR_PATH_NOT_FOUND, name_ + ": the drive's folder is missing");
+            raise_errno(name_);
+        }
+        for (size_t i = 0; i + 1 < at.parts.size(); ++i) {
+            const int next = ::openat(fd_, at.parts[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (next < 0) {
+                const int err = errno;
+                refuse_link(at.parts[i]);
+                ::close(fd_);
+                fd_ = -1;
+                if (err == ENOENT || err == ENOTDIR)
+                    raise_error(missing_is_53 ? ERR_FILE_NOT_FOUND : ERR_PATH_NOT_FOUND, name_ + ": no such directory");
+                errno = err;
+                raise_errno(name_);
+            }
+            ::close(fd_);
+            fd_ = next;
+        }
+    }
+    ~ParentDirectory() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    ParentDirectory(const ParentDirectory&) = delete;
+    ParentDirectory& operator=(const ParentDirectory&) = delete;
+
+    int fd() const { return fd_; }
+    const char* leaf() const { return leaf_.c_str(); }
+
+    // Raises error 75 when `entry` of this directory is a link (closing it first).
+    void refuse_link(const std::string& entry) {
+        struct stat st {};
+        if (::fstatat(fd_, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+            ::close(fd_);
+            fd_ = -1;
+            raise_error(ERR_PATH_ACCESS, name_ + ": " + entry + " is a link, not followed");
+        }
+    }
+
+    // Opens the file itself with `flags` (never following a link in its place);
+    // returns the descriptor, or -1 with errno set. A link is error 75.
+    int open_leaf(int flags) {
+        const int fd = ::openat(fd_, leaf_.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            const int err = errno;
+            if (err == ELOOP || err == ENOTDIR || err == EEXIST) refuse_link(leaf_);
+            errno = err;
+        }
+        return fd;
+    }
+
+private:
+    std::string name_;
+    std::string leaf_;
+    int fd_ = -1;
+};
+
 }  // namespace
 
 HostFile::~HostFile() {
@@ -148,7 +217,7 @@ int HostFile::fd() const {
 
 void HostFile::open_file(std::string_view dos_name, Mode mode) {
     close();
-    const auto path = host_path(dos_name);
+    (void)host_location(dos_name);  // a bad name is refused before any fault is injected
     check_file_fault(FileOperation::open, dos_name);
     flush_files();
     // O_NONBLOCK: a pipe or device in the way must not hang the open; it is
@@ -160,17 +229,9 @@ void HostFile::open_file(std::string_view dos_name, Mode mode) {
     case Mode::read_write_create: flags |= O_RDWR | O_CREAT; break;
     case Mode::create_truncate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
     }
-    const int fd = ::open(path.c_str(), flags, 0644);
-    if (fd < 0) {
-        // A directory of the name that does not exist is "path not found", not
-        // "file not found".
-        const int err = errno;
-        std::error_code ec;
-        if (err == ENOENT && path.has_parent_path() && !std::filesystem::is_directory(path.parent_path(), ec))
-            raise_error(ERR_PATH_NOT_FOUND, std::string(dos_name) + ": no such directory");
-        errno = err;
-        raise_errno(std::string(dos_name));
-    }
+    ParentDirectory dir(dos_name);  // a directory of the name that does not exist is "path not found"
+    const int fd = dir.open_leaf(flags);
+    if (fd < 0) raise_errno(std::string(dos_name));
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
@@ -391,14 +452,14 @@ std::vector<std::string> text_lines(std::string_view text) {
 }
 
 bool file_size_of(std::string_view dos_name, uint64_t& size) {
-    std::filesystem::path path;
-    try {
-        path = host_path(dos_name);
-    } catch (const RuntimeError&) {
-        return false;
-    }
     flush_files();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    int fd = -1;
+    try {
+        ParentDirectory dir(dos_name);
+        fd = dir.open_leaf(O_RDONLY | O_NONBLOCK);
+    } catch (const RuntimeError&) {
+        return false;  // a bad name, a missing directory, a link: no file to open
+    }
     if (fd < 0) return false;
     struct stat st {};
     const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
@@ -414,9 +475,9 @@ bool file_exists(std::string_view dos_name) {
 }
 
 void delete_file(std::string_view dos_name) {
-    const auto path = host_path(dos_name);
+    ParentDirectory dir(dos_name, true);
     flush_files();
-    const int failed = ::unlink(path.c_str());
+    const int failed = ::unlinkat(dir.fd(), dir.leaf(), 0);
     forget_directory_listings();
     if (failed != 0) raise_errno(std::string(dos_name));
 }
@@ -426,19 +487,22 @@ void delete_if_present(std::string_view dos_name) {
 }
 
 void rename_file(std::string_view from, std::string_view to) {
-    const auto source = host_path(from);
-    const auto target = host_path(to);
+    // Both names beneath their drive: a link in place of the target is
+    // replaced by the file, never written through.
+    ParentDirectory source(from, true);
+    ParentDirectory target(to, true);
     flush_files();
-    const int failed = ::rename(source.c_str(), target.c_str());
+    const int failed = ::renameat(source.fd(), source.leaf(), target.fd(), target.leaf());
     forget_directory_listings();
     if (failed != 0) raise_errno(std::string(from));
 }
 
 std::string read_whole_file(std::string_view dos_name) {
-    const auto path = host_path(dos_name);
+    (void)host_location(dos_name);
     check_file_fault(FileOperation::open, dos_name);
     flush_files();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    ParentDirectory dir(dos_name, true);
+    const int fd = dir.open_leaf(O_RDONLY | O_NONBLOCK);
     if (fd < 0) raise_errno(std::string(dos_name));
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

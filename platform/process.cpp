@@ -79,17 +79,23 @@ std::string executable_directory() {
 
 namespace {
 
-// The program file of `name`: in the current directory, or else beside the
-// running executable; empty when there is none.
+// The program file of `name`, by its absolute path in the folder of the
+// suite's installed programs: never the current directory, which is the
+// installation's folder and holds what the planner (or anyone who can write
+// it) put there. The folder is the running program's own; the first program
+// of a chain is started by the path `vx install` wrote into the launcher
+// script. A folder named by VX_PROGRAMS (an absolute path; the user's own
+// stand-ins for programs of the suite) is looked in first. Empty when there
+// is no such program.
 fs::path find_program(std::string_view name) {
     if (!is_bare_name(name)) return {};
-    std::error_code ec;
-    const fs::path cwd = fs::current_path(ec);
-    std::vector<fs::path> candidates;
-    if (!ec) candidates.push_back(cwd / std::string(name));
-    candidates.push_back(fs::path(executable_directory()) / std::string(name));
-    for (const auto& c : candidates) {
-        if (is_program_file(c)) return c;
+    std::vector<fs::path> folders;
+    if (const char* own = std::getenv(PROGRAMS_VARIABLE); own != nullptr && fs::path(own).is_absolute())
+        folders.emplace_back(own);
+    if (const fs::path installed = executable_directory(); installed.is_absolute()) folders.push_back(installed);
+    for (const fs::path& folder : folders) {
+        const fs::path program = folder / std::string(name);
+        if (is_program_file(program)) return program;
     }
     return {};
 }
@@ -164,7 +170,7 @@ private:
 // ever sees the words.
 // `exit_status`: the program's own, or 128 + the signal that ended it.
 bool spawn_and_wait(const fs::path& program, std::vector<std::string> words, bool search, std::string& error,
-                    int& exit_status) {
+                    int& exit_status, int* end_signal = nullptr) {
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
@@ -184,13 +190,19 @@ bool spawn_and_wait(const fs::path& program, std::vector<std::string> words, boo
     }
     forget_directory_listings();  // what the program made or removed
     exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 0;
+    if (end_signal != nullptr) *end_signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return true;
 }
+
+// What a program of the suite leaves on a terminal when it cannot restore
+// it: colours set and the cursor hidden, its screen up. The text resets the
+// colours, shows the cursor and clears the screen.
+constexpr char TERMINAL_RESET_TEXT[] = "\x1b[0m\x1b[?25h\x1b[H\x1b[2J";
 
 }  // namespace
 
 bool run_program_and_wait(std::string_view name, const std::vector<std::string>& args, std::string& error,
-                          int& exit_status) {
+                          int& exit_status, int* end_signal) {
     const fs::path program = find_program(name);
     if (program.empty()) {
         error = "program " + std::string(name) + " not found";
@@ -198,7 +210,24 @@ bool run_program_and_wait(std::string_view name, const std::vector<std::string>&
     }
     std::vector<std::string> words = {std::string(name)};
     words.insert(words.end(), args.begin(), args.end());
-    return spawn_and_wait(program, std::move(words), false, error, exit_status);
+    struct termios modes {};
+    const bool have_modes = ::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &modes) == 0;
+    int signal = 0;
+    if (!spawn_and_wait(program, std::move(words), false, error, exit_status, &signal)) return false;
+    if (end_signal != nullptr) *end_signal = signal;
+    if (signal != 0 && have_modes) {
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &modes);  // and what was typed at the dead program is dropped
+        if (::isatty(STDOUT_FILENO)) {
+            const ssize_t ignored = ::write(STDOUT_FILENO, TERMINAL_RESET_TEXT, sizeof TERMINAL_RESET_TEXT - 1);
+            (void)ignored;
+        }
+    }
+    return true;
+}
+
+std::string signal_description(int signal) {
+    const char* name = ::strsignal(signal);
+    return "signal " + std::to_string(signal) + (name != nullptr ? " (" + std::string(name) + ")" : std::string());
 }
 
 bool run_host_command_and_wait(const std::vector<std::string>& words, std::string& error) {

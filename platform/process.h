@@ -28,9 +28,13 @@ void run_shutdown_hooks();
 // The variable that carries the host path of the hand-off file.
 inline constexpr const char* HANDOFF_VARIABLE = "VX_HANDOFF";
 
-// Hands over to program `name`: finds it in the current directory or else
-// beside the running executable (a bare name only; a directory is no
-// program), runs the shutdown hooks, closes every file and flushes standard
+// The variable that may name a folder of programs looked in before the
+// suite's own folder (an absolute path; anything else is not looked in).
+inline constexpr const char* PROGRAMS_VARIABLE = "VX_PROGRAMS";
+
+// Hands over to program `name`: finds it by its absolute path in VX_PROGRAMS's
+// folder or else in the folder of the running executable, never in the
+// current directory (a bare name only; a directory is no program), runs the shutdown hooks, closes every file and flushes standard
 // output, then writes the bytes that `record` gives (called only now, so that what the hooks leave is carried) to the
 // hand-off file `handoff_name` (a DOS name), puts its host path into
 // VX_HANDOFF and replaces the process. Returns false, with no hand-off file
@@ -58,9 +62,16 @@ HandoffTake take_handoff(std::string_view magic, std::vector<uint8_t>& bytes, st
 // process with `args` as its arguments and waits for it to end: the command
 // processor's way of starting a program. No shell sees the words. Returns
 // false, with the reason in `error`, when it could not be started; otherwise
-// `exit_status` gets the status it ended with (128 + the signal that ended it).
+// `exit_status` gets the status it ended with (128 + the signal that ended it)
+// and `end_signal` (when given) the signal that ended it, or 0 when it exited.
+// A program that a signal ended had no way out of its own: the terminal's
+// modes as they were before it started come back, and its screen's colours
+// and hidden cursor are reset, so that the terminal is usable again.
 bool run_program_and_wait(std::string_view name, const std::vector<std::string>& args, std::string& error,
-                          int& exit_status);
+                          int& exit_status, int* end_signal = nullptr);
+
+// How a signal that ended a program is named in a line ("signal 9 (Killed)").
+std::string signal_description(int signal);
 
 // Runs a host program (`words`: its name, found on PATH, then its arguments)
 // as a child process and waits for it to end, with the terminal's modes saved

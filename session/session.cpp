@@ -26,6 +26,33 @@ std::string session_message;
 
 namespace {
 
+// The width of the session's message on a row: the screen's 80 columns but
+// the three of the indent.
+constexpr size_t MESSAGE_WIDTH = 77;
+
+}  // namespace
+
+std::vector<std::string> message_lines(const std::string& message) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < message.size()) {
+        size_t end = at + MESSAGE_WIDTH;
+        size_t next = end;
+        if (end >= message.size()) {
+            end = next = message.size();
+        } else {
+            const size_t blank = message.rfind(' ', end);
+            if (blank != std::string::npos && blank > at) end = blank, next = blank + 1;
+        }
+        lines.push_back("   \x08" + message.substr(at, end - at) + "\x08");
+        at = next;
+    }
+    if (lines.empty()) lines.push_back("   ");
+    return lines;
+}
+
+namespace {
+
 bool back_from_run = false;  // the optimizer's final message stands in screen 1's title line
 
 std::string screen_text_name() { return run.home_path + std::string(FILE_SCREEN1); }
@@ -52,6 +79,8 @@ std::string right(const std::string& text, size_t width) {
 std::vector<std::string> scenario_lines() {
     std::vector<std::string> lines;
     const std::vector<ScenarioResult> results = read_results();
+    // Outcomes of a master plan that its data have left behind no longer hold.
+    const bool stale = master_plan_made() && !master_plan_current();
     lines.push_back("   scenario       data file      outcome                    objective iterations");
     lines.push_back("   " + std::string(76, '\xC4'));
     for (int s = 1; s <= SCENARIO_LAST; ++s) {
@@ -64,6 +93,11 @@ std::vector<std::string> scenario_lines() {
         std::string line = s == run.scenario_number ? " \x10 " : "   ";
         line += column(std::to_string(s) + (s == 1 ? "  master plan" : ""), 15);
         line += column(short_name(file) + (s > 1 && !file_exists(file) ? " (none)" : ""), 15);
+        if (stale && result.outcome != Outcome::none) {
+            line += STALE_OUTCOME_TEXT;
+            lines.push_back(line);
+            continue;
+        }
         line += column(outcome_text(result.outcome), 25);
         // An infeasible run has no plan, so no objective: only its iterations.
         if (result.outcome == Outcome::optimal)
@@ -94,7 +128,7 @@ std::vector<std::string> session_text() {
     lines.push_back("");
     for (const std::string& l : scenario_lines()) lines.push_back(l);
     lines.push_back("");
-    lines.push_back("   " + (session_message.empty() ? std::string() : "\x08" + session_message + "\x08"));
+    for (const std::string& l : message_lines(session_message)) lines.push_back(l);
     lines.push_back("");
     const std::string chosen = short_name(scenario_data_name(run.scenario_number));
     lines.push_back("   Alt-1 .. Alt-9   optimize that scenario: tableau, optimization, solution list");
@@ -143,6 +177,7 @@ void take_hand_over() {
     if (run.session_mode == -1) {
         // no plan: nothing to take
     } else if (run.return_flag == RETURN_FROM_ABORT) {
+        if (run.scenario_number == 1) drop_master_plan_note();
         record_result({run.scenario_number, Outcome::aborted, 0, run.iteration_count});
         session_message = scenario + "the run was aborted (F9 shows its message)";
     } else if (run.return_flag == RETURN_FROM_TRIP) {
@@ -156,6 +191,8 @@ void take_hand_over() {
             session_message = error;
         }
     } else if (run.handoff_code == HANDOFF_SCENARIO_RUN) {
+        // The master plan's files are the new ones this run made.
+        if (run.scenario_number == 1) record_master_plan_made();
         const Outcome outcome = run.infeasible_row_count > 0 ? Outcome::infeasible : Outcome::optimal;
         const float objective = outcome == Outcome::optimal ? run.objective_value : 0.0f;
         record_result({run.scenario_number, outcome, objective, run.iteration_count});
@@ -212,11 +249,18 @@ void optimize_scenario(int scenario) {
     select_screen(ONE);
     screen_write_status(ONE, ONE, pad_cut(std::string(SESSION_PROMPT_DIGIT) + std::to_string(scenario), 80));
     choose_scenario(scenario);
+    // A scenario over a master plan older than its data would be optimized
+    // to the old plan's value: refused until scenario 1 makes it anew.
+    if (scenario > 1 && master_plan_made() && !master_plan_current()) {
+        session_message = stale_master_text(scenario);
+        return;
+    }
     std::string error;
     if (!prepare_scenario(error)) {
         session_message = error;
         return;
     }
+    if (scenario == 1) note_master_plan_run();
     enter_application_session();
     run.handoff_code = HANDOFF_SCENARIO_RUN;
     run.return_flag = 0;

@@ -34,6 +34,8 @@ inline constexpr std::string_view SESSION_PROMPT = " ..SCENARIO select:";
 inline constexpr std::string_view SESSION_PROMPT_DIGIT = " ..SCENARIO select: ";  // and the digit
 // After "scenario s: INFEASIBLE" in the session's message: no objective, where to look.
 inline constexpr std::string_view INFEASIBLE_MESSAGE_END = ", no plan meets every limit (F3: the limits missed)";
+// The outcome of a scenario whose master plan its data have left behind.
+inline constexpr std::string_view STALE_OUTCOME_TEXT = "out of date: the master plan changed";
 inline constexpr std::string_view NO_PLAN_TEXT = "no plan: the plan table offers none and there is no SESSION file";
 
 // handoff_code of a run the session or the utility program starts: VX-PS4
@@ -70,6 +72,25 @@ bool prepare_scenario(std::string& error);
 // anything: true when the generator could take them; `records` gets their
 // count.
 bool check_scenario(std::string& error, size_t& records);
+
+// ── The master plan's stamp (session_master.cpp) ──────────────────────────
+
+// data_path + master_plan_name + this: the fingerprints of the plan database
+// the master plan was made from and of its .ML and .MT files.
+inline constexpr std::string_view MASTER_STAMP_EXTENSION = ".MF";
+// home_path + this: the plan database's fingerprint while scenario 1 runs.
+inline constexpr std::string_view MASTER_PENDING_FILE = "VX.MFP";
+// The master plan's list and matrix files are there.
+bool master_plan_made();
+// They were made from the plan database as it stands now.
+bool master_plan_current();
+// At the start of a run of scenario 1; when it comes back from VX-PS4; when
+// it comes back aborted.
+void note_master_plan_run();
+void record_master_plan_made();
+void drop_master_plan_note();
+// Why scenario s cannot run over a master plan that is out of date.
+std::string stale_master_text(int scenario);
 
 // ── Outcomes of the scenarios (session_results.cpp) ───────────────────────
 
@@ -121,6 +142,11 @@ void start_next(std::string_view program);
 
 // The line of the session's message, shown in screen 1 under the scenarios.
 extern std::string session_message;
+
+// The message as the rows of screen 1 show it: over as many rows as it
+// needs, broken at blanks (a word longer than a row where the row ends),
+// each row indented by three and highlighted on its own.
+std::vector<std::string> message_lines(const std::string& message);
 
 // The name of a DOS path without its folders.
 std::string short_name(const std::string& dos_name);

@@ -36,6 +36,19 @@ bool read_text(const std::string& dos_name, std::string& text, std::string& erro
     return true;
 }
 
+// A plan database or a scenario file, refused unread beyond PLAN_FILE_LIMIT
+// bytes: the session holds a plan in memory in proportion to what the
+// system can hold, not to the file's size.
+bool read_plan_text(const std::string& dos_name, std::string& text, std::string& error) {
+    uint64_t size = 0;
+    if (file_size_of(dos_name, size) && size > PLAN_FILE_LIMIT) {
+        error = dos_name + ": " + std::to_string(size) + " bytes, more than a plan of " +
+                std::to_string(PLAN_NAME_LIMIT) + " names needs (at most " + std::to_string(PLAN_FILE_LIMIT) + ")";
+        return false;
+    }
+    return read_text(dos_name, text, error);
+}
+
 // A scenario as the generator is to get it: the plan's names (the objective
 // row as the plan names it), the objective label, and the text of VX.DTA.
 struct ScenarioInput {
@@ -70,7 +83,7 @@ NativePlan imported_names(const PlanImport& import) {
 
 bool read_database(const std::string& database, ScenarioInput& in, std::string& error) {
     std::string text;
-    if (!read_text(database, text, error)) return false;
+    if (!read_plan_text(database, text, error)) return false;
     if (is_native_plan(text)) {
         if (!read_native_plan(text, in.names, error)) {
             error = database + " " + error;
@@ -124,7 +137,7 @@ bool read_scenario(ScenarioInput& in, std::string& error, size_t& count) {
     }
     std::string text;
     std::vector<PlanRecord> records;
-    if (!read_text(file, text, error)) return false;
+    if (!read_plan_text(file, text, error)) return false;
     if (!read_data_records(text, 1, records, error) || !check_record_names(in.names, records, error)) {
         error = file + " " + error;
         return false;

@@ -76,7 +76,7 @@ std::vector<std::string> menu_text() {
                         (run.scenario_number == 1 ? "   (the master plan)" : ""));
     }
     lines.push_back("");
-    lines.push_back("   " + (session_message.empty() ? std::string() : "\x08" + session_message + "\x08"));
+    for (const std::string& l : message_lines(session_message)) lines.push_back(l);
     lines.push_back("");
     std::string slots;
     for (int k = 1; k <= 9; ++k) {
@@ -99,6 +99,7 @@ void take_utility_hand_over() {
     const std::string scenario = "scenario " + std::to_string(run.scenario_number) + ": ";
     if (run.handoff_code == HANDOFF_SCENARIO_RUN) {
         generated = true;
+        if (run.scenario_number == 1) record_master_plan_made();
         session_message = scenario + "tableau of " + std::to_string(run.row_count) + " equations and " +
                           std::to_string(run.col_count) + " variables generated (see.SCREEN 4)";
     } else if (run.handoff_code == HANDOFF_UTILITY_MENU && run.handoff_arg == HANDOFF_ARG_FROM_MENU) {
@@ -109,6 +110,7 @@ void take_utility_hand_over() {
                                     std::to_string(records) + " data records read well"
                               : error;
     } else if (run.handoff_code == HANDOFF_UTILITY_MENU) {
+        if (run.scenario_number == 1) drop_master_plan_note();
         session_message = scenario + "the generation was aborted (F9 shows its message)";
     }
     run.handoff_code = 0;
@@ -171,11 +173,17 @@ UtilityChoice utility_key_loop() {
 }
 
 void generate_scenario() {
+    // A scenario over a master plan older than its data: refused, as in a session.
+    if (run.scenario_number > 1 && master_plan_made() && !master_plan_current()) {
+        session_message = stale_master_text(run.scenario_number);
+        return;
+    }
     std::string error;
     if (!prepare_scenario(error)) {
         session_message = error;
         return;
     }
+    if (run.scenario_number == 1) note_master_plan_run();
     run.session_mode = 0;  // the generator hands back to VX-UTL
     run.handoff_code = HANDOFF_SCENARIO_RUN;
     run.handoff_arg = 0;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -107,8 +108,13 @@ std::string abort_box_message(const fs::path& dir) {
 }
 
 // The child: the session's part, then the generator in its place.
+// The chain ends with vx: the kernel kills it when vx is gone however vx
+// ended (kill -9 too), since a chain left running would go on writing the
+// installation that vx no longer holds. The signal stays set across the
+// chain's execs; a vx that was gone before it was set is seen as a new parent.
 [[noreturn]] void start_chain_in_child(const fs::path& dir, const PlanImport& plan, const BatchOptions& options,
-                                       int output_fd) {
+                                       int output_fd, pid_t vx_process) {
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != vx_process) _exit(CHILD_FAILED);
     setpgid(0, 0);
     dup2(output_fd, STDOUT_FILENO);
     dup2(output_fd, STDERR_FILENO);
@@ -218,6 +224,25 @@ void read_solution(const fs::path& dir, const PlanImport& plan, const RunState& 
 }
 
 }  // namespace
+
+int lock_installation(const fs::path& dir, const char* command, bool wait, InstallationLock& lock) {
+    const fs::path root = fs::absolute(dir);
+    std::string holder;
+    const auto waiting = [command](const std::string& who) {
+        std::fprintf(stderr, "%s: waiting for %s to end\n", command, who.c_str());
+    };
+    switch (lock.take(root, command, wait, holder, waiting)) {
+        case InstallationLock::Take::held:
+            return 0;
+        case InstallationLock::Take::busy:
+            std::fprintf(stderr, "%s\n", installation_busy_line(command, root, holder).c_str());
+            return EXIT_BUSY;
+        case InstallationLock::Take::failed:
+            break;
+    }
+    std::fprintf(stderr, "%s: the installation %s cannot be locked: %s\n", command, root.c_str(), holder.c_str());
+    return EXIT_FAILED;
+}
 
 bool read_batch_end(const fs::path& dir, RunState& state) {
     const std::vector<uint8_t> bytes = read_bytes_file(dir / "C" / std::string(FILE_BATCH_END));
@@ -355,6 +380,7 @@ BatchResult run_chain(const fs::path& dir, const PlanImport& plan, const BatchOp
     // The chain must find vx's files written, and the child must not write
     // vx's gathered bytes a second time.
     flush_files();
+    const pid_t vx_process = getpid();
     const pid_t child = fork();
     if (child < 0) {
         close(fds[0]);
@@ -364,7 +390,7 @@ BatchResult run_chain(const fs::path& dir, const PlanImport& plan, const BatchOp
     }
     if (child == 0) {
         close(fds[0]);
-        start_chain_in_child(dir, plan, options, fds[1]);
+        start_chain_in_child(dir, plan, options, fds[1], vx_process);
     }
     close(fds[1]);
     setpgid(child, child);

@@ -9,6 +9,7 @@
 //        session's plan fields, the import into the run record, VX.DTA and
 //        VX.NAM, handoff_arg = HANDOFF_ARG_BATCH, then start VX-GEN
 //     -> VX-GEN -> VX-OPT -> VX-PS4, which ends the chain in VX.END
+//        (the chain is killed with vx, however vx ends: it ends with vx)
 //        (--stop-after gen: the generator's utility road, VX-GEN -> VX-UTL)
 //     -> the parent waits (the time limit kills the chain: an abort), then
 //        reads VX.END, the abort box of screen 1's second page, the solution
@@ -21,6 +22,7 @@
 
 #include "models/plan_import.h"
 #include "models/plan_refine.h"
+#include "platform/lock.h"
 
 namespace vx {
 
@@ -45,6 +47,13 @@ struct BatchResult {
     std::vector<ModelShortfall> shortfalls;  // what the plan misses of the model (infeasible: why none holds)
     std::string doubt;  // why the model's own numbers do not confirm the optimum (empty: they do)
 };
+
+// One run per installation: `command` ("vx solve") takes the lock of the
+// installation DIR for as long as `lock` lives, waiting
+// with `wait` (a line on standard error says for whom). 0 when held; else
+// the refusal or the failure is on standard error and the exit status
+// returned (EXIT_BUSY when another run holds it).
+int lock_installation(const std::filesystem::path& dir, const char* command, bool wait, InstallationLock& lock);
 
 // Reads an MPS model file (a host path). False with "FILE:LINE: reason";
 // `too_large` (when given) tells a model refused for more names than the

@@ -13,6 +13,7 @@ using Args = std::vector<std::string>;
 inline constexpr int EXIT_OPTIMAL = 0;      // solved to an optimum (for the other commands: done)
 inline constexpr int EXIT_FAILED = 1;       // the work could not be done (an installation, a file)
 inline constexpr int EXIT_USAGE = 2;        // bad usage, or a model that cannot be read
+inline constexpr int EXIT_BUSY = 3;         // another run holds the installation (its line names it)
 inline constexpr int EXIT_INFEASIBLE = 10;  // the model has no feasible solution
 inline constexpr int EXIT_UNBOUNDED = 20;   // the objective is unbounded
 inline constexpr int EXIT_ABORTED = 30;     // the run was aborted, or the model is too large for the system

@@ -38,13 +38,13 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* IMPORT_USAGE =
-    "usage: vx import MODEL --home DIR [--min|--max] [--dual]\n"
+    "usage: vx import MODEL --home DIR [--min|--max] [--dual] [--wait]\n"
     "  the model imported into the installation DIR (made when missing): the run record in\n"
     "  DIR/C/VX.HND and the data records in DIR/C/VX.DTA, ready for VX-GEN; nothing is run\n"
     "  exit status: 0 imported, 10 infeasible, 30 too large for the system (checked against DIR's\n"
     "  own service figures), 2 bad usage or a model that cannot be read, 1 the installation failed\n";
 constexpr const char* EXPORT_USAGE =
-    "usage: vx export --home DIR FILE [--plan N] [--scenario K]\n"
+    "usage: vx export --home DIR FILE [--plan N] [--scenario K] [--wait]\n"
     "  the plan of the installation DIR as the generator left it, written to FILE as free MPS\n"
     "  (default: the plan and scenario the generator worked on last in DIR, a session's or a\n"
     "  batch run's: the newest plan files; --plan N alone: plan N at its newest scenario;\n"
@@ -113,11 +113,13 @@ const char* export_usage() { return EXPORT_USAGE; }
 int vx_import(const Args& args) {
     std::string model_file, home;
     BatchOptions options;
+    bool wait = false;  // --wait: wait for the run that holds the installation
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--home" && i + 1 < args.size()) home = args[++i];
         else if (args[i] == "--min") options.sense = 1;
         else if (args[i] == "--max") options.sense = 2;
         else if (args[i] == "--dual") options.dual = true;
+        else if (args[i] == "--wait") wait = true;
         else if (!args[i].empty() && args[i][0] == '-') return usage_error("import", "unknown option " + args[i], IMPORT_USAGE);
         else if (model_file.empty()) model_file = args[i];
         else return usage_error("import", "one model at a time", IMPORT_USAGE);
@@ -142,6 +144,10 @@ int vx_import(const Args& args) {
                                                      : EXIT_USAGE;
     }
     const fs::path dir = fs::absolute(home);
+    InstallationLock lock;  // one run per installation, to the end of the import
+    std::error_code made;
+    fs::create_directories(dir, made);  // the installation is made in it
+    if (const int refused = lock_installation(dir, "vx import", wait, lock); refused != 0) return refused;
     if (!install_for_run(dir, model, options, error)) {
         std::cerr << "vx import: " << error << "\n";
         return EXIT_FAILED;
@@ -164,6 +170,7 @@ int vx_import(const Args& args) {
 int vx_export(const Args& args) {
     std::string home, file;
     int plan_number = 0, scenario = 0;
+    bool wait = false;  // --wait: wait for the run that holds the installation
     for (size_t i = 0; i < args.size(); ++i) {
         auto number = [&](int& v) {
             if (i + 1 >= args.size()) return false;
@@ -175,6 +182,7 @@ int vx_export(const Args& args) {
             return true;
         };
         if (args[i] == "--home" && i + 1 < args.size()) home = args[++i];
+        else if (args[i] == "--wait") wait = true;
         else if (args[i] == "--plan") {
             if (!number(plan_number)) return usage_error("export", "--plan takes 1 to 9999", EXPORT_USAGE);
         } else if (args[i] == "--scenario") {
@@ -184,6 +192,8 @@ int vx_export(const Args& args) {
         else return usage_error("export", "one file at a time", EXPORT_USAGE);
     }
     if (home.empty() || file.empty()) return usage_error("export", "--home DIR and a file are needed", EXPORT_USAGE);
+    InstallationLock lock;  // the plan is read whole before any run may change it
+    if (const int refused = lock_installation(home, "vx export", wait, lock); refused != 0) return refused;
     const fs::path drive = fs::path(home) / "C";
     // The plan the generator worked on last, unless the options name one.
     const PlanFiles newest = newest_plan_files(drive, plan_number);

@@ -7,11 +7,16 @@
 // the values are printed with the model's own names. Several models are
 // solved one after another, each with its own outcome line.
 //
+// One run per installation: DIR of --home is locked for the whole run
+// (platform/lock.h); a second run is refused at once with exit status 3 and
+// a line naming the holder, or waits for it with --wait.
+//
 // Exit status: 0 optimal (or generated, with --stop-after gen), 10
 // infeasible (the import's own findings too), 20 unbounded, 30 aborted or too
 // large for the system (the message is printed; no program runs for a model
 // the import finds too large), 2 bad usage or a model that cannot be read.
 // With several models, the status of the first one that did not end optimal.
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -24,8 +29,11 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/lock.h"
 #include "tools/batch_run.h"
 #include "tools/commands.h"
 
@@ -37,7 +45,7 @@ namespace {
 
 constexpr const char* SOLVE_USAGE =
     "usage: vx solve MODEL... [--min|--max] [--dual] [--trace N] [--home DIR] [--keep] [--json]\n"
-    "                [--stop-after gen] [--time-limit SECONDS]\n"
+    "                [--stop-after gen] [--time-limit SECONDS] [--wait]\n"
     "  MODEL            an MPS model, fixed or free form, .gz too\n"
     "  --min, --max     the sense of a model without OBJSENSE (default --min)\n"
     "  --dual           the dual method instead of the primal one\n"
@@ -47,7 +55,9 @@ constexpr const char* SOLVE_USAGE =
     "  --json           the outcome as JSON: one object per model (an array for several)\n"
     "  --stop-after gen only generate: the tableau (VX.MAT) and its report (VX.SC4) stay\n"
     "  --time-limit S   after S seconds (default 600) the run gets the operator's abort\n"
-    "exit status: 0 optimal, 10 infeasible, 20 unbounded, 30 aborted or too large for the system,\n"
+    "  --wait           wait for another run that holds the installation (default: refused at once)\n"
+    "exit status: 0 optimal, 3 the installation is in use by another run, 10 infeasible, 20 unbounded,\n"
+    "             30 aborted or too large for the system,\n"
     "             2 bad usage or a model that cannot be read (several models: the first that was not optimal)\n";
 
 // An infeasible outcome whose last plan meets every row in the model's own
@@ -62,6 +72,7 @@ struct SolveArgs {
     std::string home;
     bool keep = false;
     bool json = false;
+    bool wait = false;  // --wait: wait for the run that holds the installation
 };
 
 int usage_error(const std::string& what) {
@@ -83,6 +94,7 @@ bool parse_args(const Args& args, SolveArgs& out, std::string& error) {
         else if (a == "--dual") out.batch.dual = true;
         else if (a == "--keep") out.keep = true;
         else if (a == "--json") out.json = true;
+        else if (a == "--wait") out.wait = true;
         else if (a == "--trace") {
             char* end = nullptr;
             if (!value(v)) return error = "--trace needs a number", false;
@@ -232,21 +244,30 @@ nlohmann::json result_json(const std::string& file, const PlanImport& plan, cons
 }  // namespace
 
 bool read_model_file(const std::string& file, MpsModel& model, std::string& error, bool* too_large) {
-    std::error_code ec;
-    if (fs::exists(file, ec) && !fs::is_regular_file(file, ec)) {
-        error = file + ": is not a file";
-        return false;
-    }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    // Read as it arrives: the reader takes a line at a time and stops at the
+    // first bad one, so a large file is never held whole.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
         error = file + ": cannot be read";
         return false;
     }
-    std::ostringstream whole;
-    whole << in.rdbuf();
-    const std::string bytes = std::move(whole).str();
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error = file + ": is not a file";
+        return false;
+    }
+    const MpsSource from_file = [fd](char* buffer, size_t size) -> long {
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, size);
+            if (n >= 0) return static_cast<long>(n);
+            if (errno != EINTR) return -1;
+        }
+    };
     MpsError e;
-    if (!mps_read_bytes(bytes, file, model, e)) {
+    const bool read = mps_read_source(from_file, file, model, e);
+    ::close(fd);
+    if (!read) {
         error = e.text();
         if (too_large != nullptr) *too_large = e.beyond_limit;
         return false;
@@ -259,13 +280,28 @@ namespace {
 // A run's own folder: under TMPDIR when it is set, else in the memory file
 // system /dev/shm when the machine has one (a run creates some twenty files;
 // on a disk file system their creation is most of the run's time), else /tmp.
-fs::path fresh_folder() {
+constexpr const char* FRESH_FOLDER_PREFIX = "vx-solve-";
+
+fs::path fresh_folder_base() {
     const char* tmp = std::getenv("TMPDIR");
     std::string base = tmp != nullptr && *tmp != '\0' ? tmp : "";
     std::error_code ec;
     if (base.empty()) base = fs::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm" : "/tmp";
-    std::string pattern = base + "/vx-solve-XXXXXX";
+    return base;
+}
+
+// A fresh folder, locked by this run at once (lock.h): the folder of a run
+// that is killed is known by its lock file that nobody holds, and removed at
+// the next start of vx solve.
+fs::path fresh_folder(InstallationLock& lock) {
+    std::string pattern = (fresh_folder_base() / (std::string(FRESH_FOLDER_PREFIX) + "XXXXXX")).string();
     if (mkdtemp(pattern.data()) == nullptr) return {};
+    std::string why;
+    if (lock.take(pattern, "vx solve", false, why) != InstallationLock::Take::held) {
+        std::error_code ec;
+        fs::remove_all(pattern, ec);
+        return {};
+    }
     return pattern;
 }
 
@@ -308,7 +344,8 @@ int solve_one(const std::string& file, const SolveArgs& a, nlohmann::json& json_
         return refuse(file + ": " + error, found.refusal, error);
 
     const bool fresh = a.home.empty();
-    const fs::path dir = fresh ? fresh_folder() : fs::absolute(a.home);
+    InstallationLock fresh_lock;  // a fresh folder's own; --home is locked for the whole vx solve
+    const fs::path dir = fresh ? fresh_folder(fresh_lock) : fs::absolute(a.home);
     if (dir.empty()) return refuse("cannot make a folder for the installation");
     std::string reason;
     if (!install_for_run(dir, model, a.batch, reason)) {
@@ -324,6 +361,8 @@ int solve_one(const std::string& file, const SolveArgs& a, nlohmann::json& json_
     if (!keep) {
         std::error_code ec;
         fs::remove_all(dir, ec);
+    } else if (fresh) {
+        fresh_lock.release_and_forget();  // a kept folder is no abandoned one
     }
     const std::string shown_home = keep ? dir.string() : std::string();
     if (a.json) json_out = result_json(file, plan, r, shown_home);
@@ -343,6 +382,16 @@ int vx_solve(const Args& args) {
     SolveArgs a;
     std::string error;
     if (!parse_args(args, a, error)) return usage_error(error);
+    // One run per installation: DIR of --home is held from before the first
+    // model's install to after the last one's outcome.
+    InstallationLock home_lock;
+    if (!a.home.empty()) {
+        std::error_code ec;
+        fs::create_directories(a.home, ec);  // the installation is made in it
+        if (const int refused = lock_installation(a.home, "vx solve", a.wait, home_lock); refused != 0) return refused;
+    } else {
+        remove_abandoned_run_folders(fresh_folder_base(), FRESH_FOLDER_PREFIX);
+    }
     int status = EXIT_OPTIMAL;
     nlohmann::json all = nlohmann::json::array();
     for (const std::string& file : a.models) {

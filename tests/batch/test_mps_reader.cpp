@@ -4,6 +4,8 @@
 #include <zlib.h>
 
 #include <cmath>
+#include <cstring>
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -384,6 +386,84 @@ TEST(MpsReader, NetlibModelsReadWithTheirPublishedSizes) {
         EXPECT_EQ(nonzeros, c.nonzeros) << c.model;
         EXPECT_GE(m.objective, 0) << c.model;
     }
+}
+
+// A source of a model's bytes that gives `head` and then, for ever, `tail`
+// over and over, a chunk at a time, counting what it gave.
+constexpr const char* FREE_AFTER_ENDATA_MODEL =
+    "NAME M\nROWS\n N COST\n L R1\nCOLUMNS\n X COST 1 R1 1\nRHS\n RHS R1 2\nENDATA\n";
+
+struct EndlessSource {
+    std::string head, tail;
+    uint64_t given = 0;
+    vx::MpsSource source() {
+        return [this](char* buffer, size_t size) -> long {
+            size_t n = 0;
+            while (n < size) {
+                const std::string& from = given < head.size() ? head : tail;
+                const size_t at = given < head.size() ? given : (given - head.size()) % tail.size();
+                const size_t take = std::min(size - n, from.size() - at);
+                std::memcpy(buffer + n, from.data() + at, take);
+                n += take;
+                given += take;
+            }
+            return static_cast<long>(n);
+        };
+    }
+};
+
+TEST(MpsStream, AModelIsReadOnlyAsFarAsItNeeds) {
+    const std::string comment = "* more of the file\n";
+    struct Case {
+        const char* meaning;
+        std::string head, tail;
+        bool accepted;
+        int line;
+        const char* reason;
+        uint64_t most_read;  // bytes the reader may draw from the source
+    };
+    const uint64_t chunk = 64 * 1024;
+    const Case cases[] = {
+        {"a bad line 3 before endless text", "NAME M\nROWS\n Q  R1\n", comment, false, 3, "unknown", 2 * chunk},
+        {"a zero byte on line 2 before endless text", "NAME M\n\x01\n", comment, false, 2, "byte 1", 2 * chunk},
+        {"a line without an end", "NAME M\n", "ROWS ", false, 2, "a line longer than 65536 bytes", 2 * chunk},
+        {"a zero byte in a line without an end", "NAME M\nROWS ", std::string(1, '\0'), false, 2, "byte 0", 2 * chunk},
+        {"endless comments past the cap", "NAME M\n", comment, false, 0, "larger than 256 MB",
+         vx::MPS_MAX_MODEL_BYTES + 2 * chunk},
+        {"a whole model before endless text", FREE_AFTER_ENDATA_MODEL, "garbage \x01\n", true, 0, "", 2 * chunk},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.meaning);
+        EndlessSource from{c.head, c.tail};
+        MpsModel m;
+        vx::MpsError e;
+        EXPECT_EQ(vx::mps_read_source(from.source(), "s.mps", m, e), c.accepted) << e.text();
+        if (!c.accepted) {
+            if (c.line > 0) {
+                EXPECT_EQ(e.line, c.line) << e.text();
+            }
+            EXPECT_NE(e.reason.find(c.reason), std::string::npos) << e.text();
+            EXPECT_TRUE(m.rows.empty());
+        } else {
+            EXPECT_EQ(m.columns.size(), 1u);
+        }
+        EXPECT_LE(from.given, c.most_read);
+    }
+}
+
+TEST(MpsStream, AFileThatCannotBeReadIsRefusedAtTheLineItReached) {
+    int calls = 0;
+    const vx::MpsSource failing = [&calls](char* buffer, size_t size) -> long {
+        if (calls++ > 0) return -1;
+        const std::string head = "NAME M\nROWS\n";
+        const size_t n = std::min(size, head.size());
+        std::memcpy(buffer, head.data(), n);
+        return static_cast<long>(n);
+    };
+    MpsModel m;
+    vx::MpsError e;
+    EXPECT_FALSE(vx::mps_read_source(failing, "s.mps", m, e));
+    EXPECT_EQ(e.text(), "s.mps:3: the file cannot be read");
 }
 
 }  // namespace

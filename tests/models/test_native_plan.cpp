@@ -48,8 +48,7 @@ const char* SMALL_PLAN =
     "1,6,1,3,\"HOURS\",1,0,\r\n"       // a record may go on on the next line
     "  4\r\n"
     "0,6,0,3,\"PROFIT\",2,0,1E+38\r\n"
-    "1,5,20005,2,20009,1,1.5\r\n"
-    "1,7,3\r\n";
+    "1,5,20005,2,20009,1,1.5\r\n";
 
 TEST(NativePlan, ReadsItsNamesAndRecords) {
     NativePlan plan;
@@ -67,11 +66,11 @@ TEST(NativePlan, ReadsItsNamesAndRecords) {
     EXPECT_EQ(rows, (std::vector<std::string>{"PROFIT", "HOURS", "demand#5", "r@2 #9"}));
     EXPECT_EQ(columns, (std::vector<std::string>{"#1", "@2 #5"}));
     EXPECT_EQ(plan.columns[0].description, "widgets   made");
-    ASSERT_EQ(plan.records.size(), 5u);
+    ASSERT_EQ(plan.records.size(), 4u);
     EXPECT_EQ(plan.records[0].line, 12);
     EXPECT_EQ(plan.records[1].line, 13);
     EXPECT_EQ(plan.records[1].b, 4.0f);
-    EXPECT_EQ(plan.records[4].kind, 7);
+    EXPECT_EQ(plan.records[3].kind, vx::RECORD_TRANSFER);
 }
 
 TEST(NativePlan, RecordLinesAreTheListFormWithTheObjectiveUnderItsLabel) {
@@ -89,7 +88,6 @@ TEST(NativePlan, RecordLinesAreTheListFormWithTheObjectiveUnderItsLabel) {
                          "1,6,1,3,\"HOURS\",1,0,4",
                          "0,6,0,3,\" max: PROFIT\",2,0,1E+38",
                          "1,5,20005,2,20009,1,1.5",
-                         "1,7,3",
                      }));
 }
 
@@ -146,6 +144,108 @@ TEST(NativePlan, IsRefusedWithTheLineAndTheReason) {
         EXPECT_FALSE(vx::read_native_plan(c.text, plan, error)) << c.meaning;
         EXPECT_EQ(error, c.error) << c.meaning;
     }
+}
+
+// Every coded field of a record holds a value the generator acts on, and a
+// record ends at its own line: a fault is reported at the line it stands on.
+TEST(NativePlan, RecordsOfUnknownValuesAreRefusedAtTheirLineWithTheField) {
+    // DATA is line 7: the records begin on line 8.
+    const std::string head = "VORTALINE PLAN\nOBJECTIVE P MAX\nCOLUMN 1\nROW R\nDEMAND 1\nRESOURCE 1\nDATA\n";
+    const std::string good = "1,4,1,1,0,2\n";
+    const BadPlanCase cases[] = {
+        {"a flag of 7", head + good + "7,4,1,1,0,2\n", "line 9: flag must be 0 (remove) or 1 (set), not 7"},
+        {"a flag of -1", head + "-1,4,1,1,0,2\n", "line 8: flag must be 0 (remove) or 1 (set), not -1"},
+        {"a record kind of 9", head + good + "1,9,1\n",
+         "line 9: record kind must be 4 (column data), 5 (transfer) or 6 (row entry), not 9"},
+        {"a record kind of 3", head + "1,3,1\n",
+         "line 8: record kind must be 4 (column data), 5 (transfer) or 6 (row entry), not 3"},
+        {"a data kind of 14", head + "1,4,1,14,0,2\n",
+         "line 8: data kind must be 1 (price), 2 (cost), 3 (low limit), 4 (high limit), 5 (fix limit), "
+         "6 (range limit), 7 (binary), 8 (integer) or 9 (semi-continuous), not 14"},
+        {"a data kind of 0", head + "1,4,1,0,0,2\n",
+         "line 8: data kind must be 1 (price), 2 (cost), 3 (low limit), 4 (high limit), 5 (fix limit), "
+         "6 (range limit), 7 (binary), 8 (integer) or 9 (semi-continuous), not 0"},
+        {"a transfer kind of 3", head + "1,5,1,3,1,1,1\n",
+         "line 8: transfer kind must be 1 (within the item) or 2 (with a resource row), not 3"},
+        {"a transfer kind of 0", head + "1,5,1,0,1,1,1\n",
+         "line 8: transfer kind must be 1 (within the item) or 2 (with a resource row), not 0"},
+        {"a direction of 4", head + "1,5,1,1,1,4,1\n",
+         "line 8: direction must be 1 (demand), 2 (supply, sign negated) or 3 (supply, sign kept), not 4"},
+        {"a row sense of 9", head + "1,6,1,9,\"R\",1,0,1\n",
+         "line 8: row sense must be 3 (<LE>), 4 (<EQ>), 5 (<GE>), 6 (<RN>), 7 (<EQ>), -1 (<XFERcost>) or "
+         "-2 (<APLYcost>), not 9"},
+        {"a row sense of the objective's type", head + "1,6,1,1,\"R\",1,0,1\n",
+         "line 8: row sense must be 3 (<LE>), 4 (<EQ>), 5 (<GE>), 6 (<RN>), 7 (<EQ>), -1 (<XFERcost>) or "
+         "-2 (<APLYcost>), not 1"},
+        {"a sign flag of 0", head + "1,6,1,3,\"R\",0,0,1\n",
+         "line 8: sign flag must be 1 (keep) or 2 (negate), not 0"},
+        {"a field on the record's next line", head + "1,4,1,\n14,0,2\n",
+         "line 9: data kind must be 1 (price), 2 (cost), 3 (low limit), 4 (high limit), 5 (fix limit), "
+         "6 (range limit), 7 (binary), 8 (integer) or 9 (semi-continuous), not 14"},
+        // A record cut short is reported at its own line, not at the next
+        // record's, whose items it would otherwise take as its own.
+        {"a short record on line 12", head + good + "; remarks\n\n\n1,4,1,1,0\n\n\n\n\n1,4,1,2,0,3\n",
+         "line 12: the record ends before its value B"},
+        {"a short row entry before another record", head + "1,6,1,3,\"R\",1\n1,4,1,1,0,2\n",
+         "line 8: the record ends before its value A"},
+        {"a short record continued over a remark", head + "1,4,1,\n; the values\n1,0\n",
+         "line 10: the record ends before its value B"},
+        {"a short record at the end of the file", head + good + "1,5,1,1,1\n",
+         "line 9: the record ends before its direction"},
+    };
+    for (const BadPlanCase& c : cases) {
+        NativePlan plan;
+        std::string error;
+        EXPECT_FALSE(vx::read_native_plan(c.text, plan, error)) << c.meaning;
+        EXPECT_EQ(error, c.error) << c.meaning;
+        // The same records in a scenario file, from its line 1.
+        std::vector<PlanRecord> records;
+        const std::string records_text = c.text.substr(head.size());
+        EXPECT_FALSE(vx::read_data_records(records_text, 1, records, error)) << c.meaning;
+        const int plan_line = std::stoi(c.error.substr(5));
+        EXPECT_EQ(error, "line " + std::to_string(plan_line - 7) + c.error.substr(c.error.find(':')))
+            << c.meaning;
+    }
+}
+
+// Every value the generator knows passes, each on its own line, several
+// records on one line too.
+TEST(NativePlan, RecordsOfEveryKnownValueAreTaken) {
+    std::string text;
+    int expected = 0;
+    for (int flag = 0; flag <= 1; ++flag) {
+        for (int kind = 1; kind <= 9; ++kind, ++expected) text += std::to_string(flag) + ",4,1," + std::to_string(kind) + ",0,2\n";
+        for (int tk = 1; tk <= 2; ++tk) {
+            for (int dir = 1; dir <= 3; ++dir, ++expected)
+                text += std::to_string(flag) + ",5,1," + std::to_string(tk) + ",1," + std::to_string(dir) + ",1\n";
+        }
+        for (int sense : {3, 4, 5, 6, 7, -1, -2}) {
+            for (int sign = 1; sign <= 2; ++sign, ++expected)
+                text += std::to_string(flag) + ",6,1," + std::to_string(sense) + ",\"R\"," + std::to_string(sign) + ",0,1\n";
+        }
+    }
+    text += "1,4,1,1,0,2, 1,4,1,2,0,3\n";
+    expected += 2;
+    std::vector<PlanRecord> records;
+    std::string error;
+    ASSERT_TRUE(vx::read_data_records(text, 1, records, error)) << error;
+    EXPECT_EQ(records.size(), static_cast<size_t>(expected));
+    EXPECT_EQ(records.back().line, expected - 1);
+}
+
+// A plan takes memory for what the system can hold: beyond the records a
+// plan of 800 names can set, it is refused at the first record too many.
+TEST(NativePlan, MoreRecordsThanThePlanCanSetAreRefused) {
+    std::string text;
+    text.reserve((vx::PLAN_RECORD_LIMIT + 1) * 12);
+    for (size_t k = 0; k <= vx::PLAN_RECORD_LIMIT; ++k) text += "1,4,1,1,0,2\n";
+    std::vector<PlanRecord> records;
+    std::string error;
+    EXPECT_FALSE(vx::read_data_records(text, 1, records, error));
+    EXPECT_EQ(error, "line " + std::to_string(vx::PLAN_RECORD_LIMIT + 1) + ": more than " +
+                         std::to_string(vx::PLAN_RECORD_LIMIT) +
+                         " records: a plan of 800 names sets no more values than that");
+    EXPECT_EQ(vx::PLAN_RECORD_LIMIT, 162400u);
 }
 
 TEST(NativePlan, MoreThanEightHundredNamesAreRefused) {

@@ -4,6 +4,7 @@
 // stands in the installation's folder under the next program's name (the
 // programs are looked up there first).
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -50,6 +51,23 @@ protected:
         return vx::test::run_child(child);
     }
     std::string screen1_text() const { return read_file(home() / "VX.SC1"); }
+    // Screen 1's text with the session's message joined again where it was
+    // wrapped over the rows ("\x08...\x08" rows one under the other).
+    std::string screen1_message_text() const {
+        std::string text = screen1_text();
+        const std::string wrap = "\x08\r\n   \x08";
+        for (size_t at = text.find(wrap); at != std::string::npos; at = text.find(wrap, at)) text.replace(at, wrap.size(), " ");
+        return text;
+    }
+    // The longest row of screen 1's text, as the screen shows it (08h is not shown).
+    size_t screen1_widest_row() const {
+        size_t widest = 0, row = 0;
+        for (const char c : screen1_text()) {
+            if (c == '\n') row = 0;
+            else if (c != '\r' && c != '\x08' && c != '\x1A') widest = std::max(widest, ++row);
+        }
+        return widest;
+    }
     vx::test::TempDir tmp_;
 };
 
@@ -131,6 +149,22 @@ TEST_F(SessionEndToEnd, AScenarioThatCannotRunIsShownWithItsReasonAndTheSessionG
          "C:\\VXDATA\\P0001.DBS line 5: the record ends before its data key"},
         {"a plan that is neither form", "ALT-1 ALT-1", "P0001.DBS", "\x01\x02 random bytes\n",
          "(neither a plan in the system's own terms, whose first line is VORTALINE PLAN, nor an MPS model)"},
+        // Values the generator does not know, which it would take without a
+        // word (a row sense of 9 changes the optimum), and a record cut short,
+        // each at its own line and field.
+        {"a row sense of 9", "ALT-1 ALT-2", "P0001-02.DTA", "; wrong\n\n1,6,3,9,\"ASSEMBLY\",1,0,1\n",
+         "C:\\VXDATA\\P0001-02.DTA line 3: row sense must be 3 (<LE>), 4 (<EQ>), 5 (<GE>), 6 (<RN>), 7 (<EQ>), "
+         "-1 (<XFERcost>) or -2 (<APLYcost>), not 9"},
+        {"a data kind of 14", "ALT-1 ALT-2", "P0001-02.DTA", "1,4,1,14,0,250\n",
+         "C:\\VXDATA\\P0001-02.DTA line 1: data kind must be 1 (price), 2 (cost), 3 (low limit), 4 (high limit), "
+         "5 (fix limit), 6 (range limit), 7 (binary), 8 (integer) or 9 (semi-continuous), not 14"},
+        {"a flag of 7", "ALT-1 ALT-2", "P0001-02.DTA", "1,4,1,4,0,250\n7,4,5,4,0,120\n",
+         "C:\\VXDATA\\P0001-02.DTA line 2: flag must be 0 (remove) or 1 (set), not 7"},
+        {"a record kind of 9", "ALT-1 ALT-2", "P0001-02.DTA", "1,9,1\n",
+         "C:\\VXDATA\\P0001-02.DTA line 1: record kind must be 4 (column data), 5 (transfer) or 6 (row entry), not 9"},
+        {"a short record on line 12", "ALT-1 ALT-2", "P0001-02.DTA",
+         "1,4,1,4,0,250\n\n\n\n\n\n\n\n\n\n\n1,4,5,4,0\n\n\n\n\n1,4,6,2,0,15\n",
+         "C:\\VXDATA\\P0001-02.DTA line 12: the record ends before its value B"},
     };
     for (const RefusedCase& c : cases) {
         ASSERT_TRUE(vx::test::install(dir()));
@@ -139,8 +173,10 @@ TEST_F(SessionEndToEnd, AScenarioThatCannotRunIsShownWithItsReasonAndTheSessionG
         if (c.file != nullptr) write_file(data() / c.file, c.text);
         const auto r = run("VX-MENU", c.keys);
         EXPECT_EQ(r.exit_status, 0) << c.meaning << r.err;
-        EXPECT_NE(screen1_text().find(std::string(c.message) + "\x08"), std::string::npos)
+        // The whole message, wrapped over the rows, none beyond column 80.
+        EXPECT_NE(screen1_message_text().find(std::string(c.message) + "\x08"), std::string::npos)
             << c.meaning << "\n" << screen1_text();
+        EXPECT_LE(screen1_widest_row(), 80u) << c.meaning << "\n" << screen1_text();
         EXPECT_FALSE(fs::exists(home() / "VX.DTA")) << c.meaning;
         EXPECT_EQ(read_file(dir() / "CONTINUE.BAT"), CLOSING_BATCH) << c.meaning << ": the session went on to Alt-0";
         fs::remove(data() / "P0001.DBS");
@@ -478,3 +514,139 @@ TEST_F(SessionEndToEnd, ExportWithoutAPlanTakesThePlanTheGeneratorWorkedOnLast) 
 }
 
 }  // namespace
+
+namespace {
+
+// The outcome line of scenario s in the outcomes file ("s,outcome,objective,iterations"), or "".
+std::string outcome_line(const std::string& results, int s) {
+    const std::string head = std::to_string(s) + ",";
+    size_t at = 0;
+    while (at < results.size()) {
+        const size_t end = results.find("\r\n", at);
+        const std::string line = results.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (line.rfind(head, 0) == 0) return line.substr(0, line.rfind(','));
+        if (end == std::string::npos) break;
+        at = end + 2;
+    }
+    return "";
+}
+
+const char* const WORKSHOP_TABLE_PRICE = "1,4,3,      1,0,90 ";
+const char* const WORKSHOP_TABLE_PRICE_NEW = "1,4,3,      1,0,120";
+
+std::string with_new_table_price(std::string plan) {
+    const size_t at = plan.find(WORKSHOP_TABLE_PRICE);
+    if (at != std::string::npos) plan.replace(at, std::string(WORKSHOP_TABLE_PRICE).size(), WORKSHOP_TABLE_PRICE_NEW);
+    return plan;
+}
+
+enum class StaleEdit { database_outside, database_alt_e, master_files_older, stamp_missing };
+
+struct StaleCase {
+    const char* meaning;
+    StaleEdit edit;
+    bool new_data;  // the plan database changed: scenario 3's value is the new plan's
+};
+
+}  // namespace
+
+// A scenario over a master plan that its data have left behind: refused with
+// the line that says to optimize scenario 1, the outcomes shown out of date;
+// after scenario 1 runs again, the scenario gets the new plan's value (the
+// value a fresh installation with the new data gives), never the old one.
+TEST_F(SessionEndToEnd, AScenarioOverAStaleMasterPlanIsRefusedUntilScenarioOneRunsAgain) {
+    // The new data's value of scenario 3, from an installation that never saw the old data.
+    const std::string old_plan = read_file(data() / "P0001.DBS");
+    ASSERT_NE(old_plan.find(WORKSHOP_TABLE_PRICE), std::string::npos);
+    write_file(data() / "P0001.DBS", with_new_table_price(old_plan));
+    ASSERT_EQ(run("VX-MENU", "ALT-1 ALT-1 ALT-3").exit_status, 0);
+    const std::string fresh = outcome_line(read_file(data() / "P0001.SCN"), 3);
+    ASSERT_EQ(fresh.rfind("3,3,", 0), 0u) << fresh;
+    ASSERT_NE(fresh, "3,3,3100") << "the edit must change scenario 3's optimum";
+
+    const StaleCase cases[] = {
+        {"the plan database changed outside the system", StaleEdit::database_outside, true},
+        {"scenario 1 edited with Alt-E", StaleEdit::database_alt_e, true},
+        {"the master plan files older than the plan database", StaleEdit::master_files_older, true},
+        {"a master plan without its stamp", StaleEdit::stamp_missing, false},
+    };
+    const std::string refusal =
+        "\x08scenario 3: the master plan is older than its data P0001.DBS: optimize scenario 1 first (Alt-1)\x08";
+    for (const StaleCase& c : cases) {
+        ASSERT_TRUE(vx::test::install(dir()));
+        for (const char* f : {"P0001.SSS", "P0001.SCN", "P0001-01.ML", "P0001-01.MT", "P0001-01.MF"})
+            fs::remove(data() / f);
+        write_file(data() / "P0001.DBS", old_plan);
+        auto r = run("VX-MENU", "ALT-1 ALT-1 ALT-3");
+        ASSERT_EQ(r.exit_status, 0) << c.meaning << r.err;
+        ASSERT_EQ(outcome_line(read_file(data() / "P0001.SCN"), 3), "3,3,3100") << c.meaning;
+        const std::string keys = c.edit == StaleEdit::database_alt_e ? "ALT-3" : "ALT-1 ALT-3";
+        switch (c.edit) {
+            case StaleEdit::database_outside:
+                write_file(data() / "P0001.DBS", with_new_table_price(old_plan));
+                break;
+            case StaleEdit::database_alt_e:
+                ASSERT_EQ(run("VX-MENU", "ALT-1 ALT-1 ALT-E").exit_status, 0) << c.meaning;
+                ASSERT_EQ(read_file(dir() / "CONTINUE.BAT"), "EDIT C:\\VXDATA\\P0001.DBS\r\nVX-MENU\r\n");
+                write_file(data() / "P0001.DBS", with_new_table_price(old_plan));
+                break;
+            case StaleEdit::master_files_older: {
+                // The new data made a master plan, then the old one's files came back.
+                const std::string ml = read_file(data() / "P0001-01.ML"), mt = read_file(data() / "P0001-01.MT");
+                write_file(data() / "P0001.DBS", with_new_table_price(old_plan));
+                ASSERT_EQ(run("VX-MENU", "ALT-1 ALT-1").exit_status, 0) << c.meaning;
+                ASSERT_NE(read_file(data() / "P0001-01.MT"), mt) << c.meaning << ": the new price is in the matrix";
+                write_file(data() / "P0001-01.ML", ml);
+                write_file(data() / "P0001-01.MT", mt);
+                break;
+            }
+            case StaleEdit::stamp_missing:
+                ASSERT_TRUE(fs::remove(data() / "P0001-01.MF")) << c.meaning;
+                break;
+        }
+        fs::remove(home() / "VX.DTA");
+        r = run("VX-MENU", keys);
+        ASSERT_EQ(r.exit_status, 0) << c.meaning << r.err;
+        EXPECT_NE(screen1_message_text().find(refusal), std::string::npos) << c.meaning << "\n" << screen1_text();
+        EXPECT_FALSE(fs::exists(home() / "VX.DTA")) << c.meaning << ": nothing went to the generator";
+        EXPECT_EQ(r.out.find("VX-GEN"), std::string::npos) << c.meaning;
+        // The outcomes that stand are shown out of date (Alt-E on scenario 1
+        // has already taken them all).
+        const std::string stale_line = " \x10 3              P0001-03.DTA   out of date: the master plan changed";
+        if (c.edit != StaleEdit::database_alt_e) {
+            EXPECT_NE(screen1_text().find(stale_line), std::string::npos) << c.meaning << "\n" << screen1_text();
+        }
+        EXPECT_EQ(screen1_text().find("OPTIMAL"), std::string::npos) << c.meaning << "\n" << screen1_text();
+        // Scenario 1 makes the master plan anew: scenario 3 then gets the right value.
+        r = run("VX-MENU", "ALT-1 ALT-1 ALT-3");
+        ASSERT_EQ(r.exit_status, 0) << c.meaning << r.err;
+        EXPECT_EQ(outcome_line(read_file(data() / "P0001.SCN"), 3), c.new_data ? fresh : "3,3,3100") << c.meaning;
+        EXPECT_EQ(screen1_text().find("out of date"), std::string::npos) << c.meaning << "\n" << screen1_text();
+    }
+}
+
+// A plan database far beyond what a plan of the system's 800 names needs is
+// refused unread: the session's peak memory (the largest child's, through
+// its resource usage) stays below the file's size.
+TEST_F(SessionEndToEnd, APlanFileBeyondWhatTheSystemHoldsIsRefusedUnread) {
+    const size_t size = 40u << 20;
+    std::string plan = "VORTALINE PLAN\n";
+    const std::string remark = "; " + std::string(60, 'x') + "\n";
+    while (plan.size() + remark.size() <= size) plan += remark;
+    plan.resize(size, '\n');
+    write_file(data() / "P0001.DBS", plan);
+    plan.clear();
+    plan.shrink_to_fit();
+    fs::remove(data() / "P0001.SSS");
+    const auto r = run("VX-MENU", "ALT-1 ALT-1");
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_NE(screen1_message_text().find("\x08" "C:\\VXDATA\\P0001.DBS: " + std::to_string(size) +
+                                          " bytes, more than a plan of 800 names needs (at most 16240000)\x08"),
+              std::string::npos)
+        << screen1_text();
+    EXPECT_LE(screen1_widest_row(), 80u) << screen1_text();
+    EXPECT_FALSE(fs::exists(home() / "VX.DTA"));
+    rusage usage{};
+    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+    EXPECT_LT(static_cast<size_t>(usage.ru_maxrss) * 1024, size / 2) << "peak memory in KiB: " << usage.ru_maxrss;
+}

@@ -27,6 +27,12 @@ std::vector<std::string> child_environment(const Child& child) {
     }
     all["VX_DISPLAY"] = "none";
     all["VX_SOUND"] = "off";
+    // Programs of the suite are found in the build's folder only; the tests
+    // that put a stand-in into the child's folder find it there through
+    // VX_PROGRAMS (a test of the lookup itself removes it).
+    std::error_code ec;
+    const std::filesystem::path folder = child.cwd.empty() ? std::filesystem::current_path(ec) : child.cwd;
+    all["VX_PROGRAMS"] = std::filesystem::absolute(folder, ec).string();
     for (const auto& [name, value] : child.env) all[name] = value;
     for (const auto& name : child.unset) all.erase(name);
     std::vector<std::string> text;

@@ -55,7 +55,10 @@ std::string TerminalPane::tmux(const std::string& args) {
 
 void TerminalPane::start(const std::string& command) {
     socket_ = base_ + "-" + std::to_string(starts_++);
-    tmux("-f /dev/null new-session -d -x 80 -y 25 " + shell_quoted(command));
+    // As run_child does: stand-ins put into the folder the command goes to
+    // are found through VX_PROGRAMS.
+    const std::string programs_follow_cd = "cd() { command cd \"$@\" && VX_PROGRAMS=\"$PWD\" && export VX_PROGRAMS; }; ";
+    tmux("-f /dev/null new-session -d -x 80 -y 25 " + shell_quoted(programs_follow_cd + command));
     tmux("set-option -g remain-on-exit on");
 }
 
