@@ -65,6 +65,8 @@ TEST(LauncherTerminal, AProgramKilledByASignalLeavesTheTerminalsModesRestored) {
         TerminalPane pane;
         pane.start("cd " + shell_quoted(dir.string()) +
                    " && stty -g > modes-before && VX_SOUND=off VX_DISPLAY=terminal TERM=xterm-256color "
+                   // a sanitizer build would take the segmentation fault itself and abort
+                   "ASAN_OPTIONS=detect_leaks=0:handle_segv=0 "
                    "env -u VX_KEYS -u VX_HANDOFF ./vortaline; stty -g > modes-after; echo '<ended>'; sleep 60");
         // The title screen is up: VX-MENU has the terminal in its own modes.
         const auto drawn = [](const std::vector<std::string>& now) {

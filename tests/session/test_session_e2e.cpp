@@ -646,7 +646,10 @@ TEST_F(SessionEndToEnd, APlanFileBeyondWhatTheSystemHoldsIsRefusedUnread) {
         << screen1_text();
     EXPECT_LE(screen1_widest_row(), 80u) << screen1_text();
     EXPECT_FALSE(fs::exists(home() / "VX.DTA"));
+#if !defined(__SANITIZE_ADDRESS__)
+    // (under AddressSanitizer its shadow memory alone is several times the plan)
     rusage usage{};
     ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
     EXPECT_LT(static_cast<size_t>(usage.ru_maxrss) * 1024, size / 2) << "peak memory in KiB: " << usage.ru_maxrss;
+#endif
 }
