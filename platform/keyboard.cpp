@@ -12,11 +12,14 @@
 // Under the command processor the rest of the script also goes into the file
 // VX_KEYS_LEFT names, since a program that ends cannot change the command
 // processor's VX_KEYS.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
-#include <fstream>
 #include <string>
 
 #include "platform/console.h"
@@ -68,8 +71,18 @@ void pass_on_keys() {
         const std::string rest = format_key_script(left);
         ::setenv(KEYS_VARIABLE, rest.c_str(), 1);
         if (const char* left_file = std::getenv(KEYS_LEFT_VARIABLE); left_file != nullptr && *left_file != 0) {
-            std::ofstream out(left_file, std::ios::binary | std::ios::trunc);
-            out << rest;
+            // never through a link: the launcher made the file in the installation
+            const int fd = ::open(left_file, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd >= 0) {
+                size_t done = 0;
+                while (done < rest.size()) {
+                    const ssize_t n = ::write(fd, rest.data() + done, rest.size() - done);
+                    if (n < 0 && errno == EINTR) continue;
+                    if (n <= 0) break;
+                    done += static_cast<size_t>(n);
+                }
+                ::close(fd);
+            }
         }
     } else if (!left.empty()) {
         ::setenv(KEYS_AHEAD_VARIABLE, format_key_script(left).c_str(), 1);

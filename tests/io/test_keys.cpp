@@ -3,6 +3,12 @@
 
 #include "platform/keyboard_decode.h"
 #include "platform/keyscript.h"
+#include "platform/keyboard.h"
+#include "platform/process.h"
+#include "tests/support/files.h"
+
+#include <cstdlib>
+#include <filesystem>
 
 namespace vx {
 
@@ -177,3 +183,31 @@ TEST(KeyDecoding, WaitsForTheRestOfASequenceUntilThePause) {
 
 }  // namespace
 }  // namespace vx
+
+namespace {
+
+// What is left of a script goes into the file VX_KEYS_LEFT names when the
+// program ends (and into VX_KEYS for a program it starts); a link put in
+// place of that file is not followed: the file it points to stays as it was.
+TEST(KeyScriptPassOn, TheFileOfTheRestIsNeverWrittenThroughALink) {
+    vx::test::TempDir dir("keys-left");
+    const std::filesystem::path outside = dir / "outside";
+    const std::filesystem::path left = dir / "left";
+    vx::test::write_file(outside, "precious");
+    std::filesystem::create_symlink(outside, left);
+    ::setenv("VX_DISPLAY", "none", 1);
+    ::setenv(vx::KEYS_VARIABLE, "ALT-1 ALT-2", 1);
+    ::setenv(vx::KEYS_LEFT_VARIABLE, left.c_str(), 1);
+    vx::keyboard_start();
+    (void)vx::key_wait();
+    vx::run_shutdown_hooks();
+    const char* rest = std::getenv(vx::KEYS_VARIABLE);
+    ASSERT_NE(rest, nullptr);
+    EXPECT_EQ(std::string(rest), "ALT-2") << "the rest of the script was passed on";
+    EXPECT_EQ(vx::test::read_file(outside), "precious");
+    EXPECT_TRUE(std::filesystem::is_symlink(left));
+    ::unsetenv(vx::KEYS_LEFT_VARIABLE);
+    ::unsetenv(vx::KEYS_VARIABLE);
+}
+
+}  // namespace
