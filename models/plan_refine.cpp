@@ -211,15 +211,19 @@ bool plan_refine_records(const PlanImport& plan, const RunState& after, const Ba
     // and row must stand at the bound its reduced cost (its dual) asks for.
     double largest_cost = 1;
     for (const PlanColumn& c : plan.columns) largest_cost = std::max(largest_cost, std::fabs(c.cost));
+    // each column's scale: the larger of 1, |c_k| and every |pi_p a_pk|
+    std::vector<double> scale(n, 1.0);
+    for (size_t k = 0; k < n; ++k) scale[k] = std::max(1.0, std::fabs(plan.columns[k].cost));
+    for (size_t p = 0; p < m; ++p)
+        for (const PlanEntry& e : plan.rows[p].entries) {
+            const size_t k = static_cast<size_t>(e.column);
+            scale[k] = std::max(scale[k], std::fabs(pi[p] * e.value));
+        }
     for (size_t k = 0; k < n && pricing_fault.empty(); ++k) {
         const PlanColumn& c = plan.columns[k];
         if (column_status[k] == BASIC || c.lower == c.upper) continue;
-        double scale = std::max(1.0, std::fabs(c.cost));
-        for (size_t p = 0; p < m; ++p)
-            for (const PlanEntry& e : plan.rows[p].entries)
-                if (static_cast<size_t>(e.column) == k) scale = std::max(scale, std::fabs(pi[p] * e.value));
         const double asked = column_status[k] == AT_UPPER ? -sense * d[k] : sense * d[k];
-        if (asked < -MODEL_FEASIBILITY_TOLERANCE * scale)
+        if (asked < -MODEL_FEASIBILITY_TOLERANCE * scale[k])
             pricing_fault = "column " + plan.model.columns[static_cast<size_t>(c.model_column)].name;
     }
     for (size_t p = 0; p < m && pricing_fault.empty(); ++p) {

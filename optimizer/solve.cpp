@@ -87,6 +87,57 @@ void price() {
     }
 }
 
+// A row that limits the entering column's step: its basic column reaches a
+// bound at `ratio` (at `tolerant` with the bound moved out by the tolerance).
+// `entry` is the row's entry in the entering column as the ratio test reads
+// it: above 0 the basic column falls to its lower bound, below 0 it rises to
+// its upper bound.
+struct RowLimit {
+    int16_t row;
+    double entry;
+    double ratio;
+    double tolerant;
+};
+
+// The leaving row among `limits` (not empty), taken in two passes so that
+// the pivot is not a tiny entry where ratios tie or nearly tie: the first
+// pass finds the largest step the tolerance allows, the second takes, among
+// the rows with a ratio up to it, the entry of the largest magnitude (ties
+// keep the earlier row). Under the smallest-index rule the second pass takes
+// instead, among those rows whose entry is not tiny against the largest of
+// them (a long degenerate stretch would otherwise make many tiny pivots),
+// the one whose basic column has the lowest index.
+const RowLimit* choose_limit(const std::vector<RowLimit>& limits, bool smallest_index) {
+    double allowed = static_cast<double>(PLUS_INFINITY);
+    for (const RowLimit& l : limits) allowed = std::min(allowed, l.tolerant);
+    double floor = 0;
+    if (smallest_index) {
+        for (const RowLimit& l : limits)
+            if (l.ratio <= allowed) floor = std::max(floor, std::fabs(l.entry));
+        floor *= SMALLEST_INDEX_PIVOT_FLOOR;
+    }
+    const RowLimit* chosen = nullptr;
+    double largest = 0;
+    for (const RowLimit& l : limits) {
+        if (l.ratio > allowed) continue;
+        if (smallest_index) {
+            if (std::fabs(l.entry) < floor || (chosen != nullptr && basis(l.row) >= basis(chosen->row))) continue;
+        } else if (!(std::fabs(l.entry) > largest)) {
+            continue;
+        }
+        largest = std::fabs(l.entry);
+        chosen = &l;
+    }
+    return chosen;
+}
+
+// The chosen row's basic column leaves: to its upper bound when it rises.
+void take_leaving(const RowLimit& l) {
+    opt.pivot_row = l.row;
+    opt.leaving = basis(l.row);
+    opt.to_upper = l.entry < 0;
+}
+
 // The ratio test for the entering column s; reads column s into
 // entering_column (negated first when it enters reversed). Returns the step
 // (u(s) for a bound flip, PLUS_INFINITY when nothing limits it).
@@ -114,13 +165,7 @@ double ratio_test() {
     } else {
         opt.entering_column[static_cast<size_t>(opt.cost_row)] = element(opt.cost_row, s);
     }
-    struct Limit {
-        int16_t row;
-        double entry;
-        double ratio;     // the step at which the basic column reaches its bound
-        double tolerant;  // the same with the bound moved out by the tolerance
-    };
-    std::vector<Limit> limits;
+    std::vector<RowLimit> limits;
     double smallest = u;
     for (int i = 1; i <= opt.m; ++i) {
         if (row_type(i) < 1) continue;
@@ -133,7 +178,7 @@ double ratio_test() {
         opt.entering_column[static_cast<size_t>(i)] = a;
         if (row_type(i) < ROW_LE || std::fabs(a) <= METHOD_TOLERANCE) continue;
         const int16_t b = basis(i);
-        Limit limit{static_cast<int16_t>(i), a, 0, 0};
+        RowLimit limit{static_cast<int16_t>(i), a, 0, 0};
         if (a > 0) {
             // the basic column b decreases towards its lower bound
             if (b != 0 && lo(b) == MINUS_INFINITY) continue;
@@ -153,34 +198,9 @@ double ratio_test() {
     opt.bound_flip = smallest == u;
     if (opt.bound_flip) return u;
 
-    double allowed = static_cast<double>(PLUS_INFINITY);
-    for (const Limit& l : limits) allowed = std::min(allowed, l.tolerant);
-    // Under the smallest-index rule: among the rows the step allows whose
-    // entry is not tiny against the largest of them (a pivot on a tiny entry
-    // ruins the tableau, and a long degenerate stretch would make many), the
-    // one whose basic column has the lowest index.
-    double floor = 0;
-    if (opt.smallest_index_rule) {
-        for (const Limit& l : limits)
-            if (l.ratio <= allowed) floor = std::max(floor, std::fabs(l.entry));
-        floor *= SMALLEST_INDEX_PIVOT_FLOOR;
-    }
-    double largest = 0;
-    double step = smallest;
-    for (const Limit& l : limits) {
-        if (l.ratio > allowed) continue;
-        if (opt.smallest_index_rule) {
-            if (std::fabs(l.entry) < floor || (opt.pivot_row != 0 && basis(l.row) >= opt.leaving)) continue;
-        } else if (!(std::fabs(l.entry) > largest)) {
-            continue;
-        }
-        largest = std::fabs(l.entry);
-        step = l.ratio;
-        opt.pivot_row = l.row;
-        opt.leaving = basis(l.row);
-        opt.to_upper = l.entry < 0;
-    }
-    return step;
+    const RowLimit* chosen = choose_limit(limits, opt.smallest_index_rule);
+    take_leaving(*chosen);
+    return chosen->ratio;
 }
 
 // The entering column's reversal undone (ratio_test negated it when it
@@ -447,13 +467,8 @@ int16_t column_pressing_derived_bound() {
 // tolerance lets tie).
 void enter_past_derived_bound(int16_t j) {
     read_entering_column(j);
-    struct Limit {
-        int16_t row;
-        double entry;
-        double ratio;
-        double tolerant;
-    };
-    std::vector<Limit> limits;
+    // the column moves the other way: its entries are read negated
+    std::vector<RowLimit> limits;
     for (int i = 1; i <= opt.m; ++i) {
         if (row_type(i) < ROW_LE) continue;
         const double a = opt.entering_column[static_cast<size_t>(i)];
@@ -464,27 +479,18 @@ void enter_past_derived_bound(int16_t j) {
             // the basic column decreases towards its lower bound
             if (b != 0 && lo(b) == MINUS_INFINITY) continue;
             const double room = std::max(value, 0.0);
-            limits.push_back({static_cast<int16_t>(i), a, room / -a, (room + METHOD_TOLERANCE) / -a});
+            limits.push_back({static_cast<int16_t>(i), -a, room / -a, (room + METHOD_TOLERANCE) / -a});
         } else {
             // the basic column increases towards its upper bound
             if (b == 0 || up(b) == PLUS_INFINITY) continue;
             const double room = std::max(range_of(b) - value, 0.0);
-            limits.push_back({static_cast<int16_t>(i), a, room / a, (room + METHOD_TOLERANCE) / a});
+            limits.push_back({static_cast<int16_t>(i), -a, room / a, (room + METHOD_TOLERANCE) / a});
         }
     }
     if (limits.empty()) abort_unbounded(j);
-    double allowed = static_cast<double>(PLUS_INFINITY);
-    for (const Limit& l : limits) allowed = std::min(allowed, l.tolerant);
-    double largest = 0;
     opt.entering = j;
     opt.bound_flip = false;
-    for (const Limit& l : limits) {
-        if (l.ratio > allowed || !(std::fabs(l.entry) > largest)) continue;
-        largest = std::fabs(l.entry);
-        opt.pivot_row = l.row;
-        opt.leaving = basis(l.row);
-        opt.to_upper = l.entry > 0;
-    }
+    take_leaving(*choose_limit(limits, false));
     if (opt.to_upper) complement(opt.leaving);
     pivot(opt.pivot_row, j, opt.leaving);
 }
