@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "common/host_settings.h"
 #include "dispatcher/environment_file.h"
 #include "platform/errors.h"
 #include "platform/process.h"
@@ -283,7 +284,9 @@ void usage() {
                  "                      [--objective-mode N] [--objective NAME] [--trace-interval N]\n"
                  "                      [--trace-flags N] [--option-bits N] [--zero-threshold X]\n"
                  "                      [--tune-record N] [--display-override N] [--time-per-cell X]\n"
-                 "                      [--minimal]   (only the service drive, VX-ENV.CON and the folders)\n";
+                 "                      [--minimal]   (only the service drive, VX-ENV.CON and the folders)\n"
+                 "                      [--ranges]    (VX-OPT writes the sensitivity ranges of every optimum)\n"
+                 "                      [--slack-start] (a <= row with a limit of 0 or more starts on its slack)\n";
 }
 
 }  // namespace
@@ -297,11 +300,14 @@ int vx_install(const Args& args) {
     ServiceImageOptions service;
     EnvironmentOptions env;
     bool minimal = false;  // what a batch run needs: no texts, tunes, sample plans or launcher
+    HostSettings host;     // VX-HOST.CON, written only when a setting differs from the defaults
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
         bool ok = true;
         if (a == "--mono") service.monochrome = true;
         else if (a == "--minimal") minimal = true;
+        else if (a == "--ranges") host.ranges = true;
+        else if (a == "--slack-start") host.slack_start = true;
         else if (a == "--no-coprocessor") service.coprocessor = 0;
         else if (a == "--screens") ok = take_int(args, i, service.screen_count, 1, 8);
         else if (a == "--capacity") ok = take_int(args, i, service.capacity, 0, 32767);
@@ -338,6 +344,8 @@ int vx_install(const Args& args) {
     }
     if (!install_service_drive(dir / "C", service)) return EXIT_FAILED;
     if (!write_environment(dir / ENVIRONMENT_NAME, env)) return EXIT_FAILED;
+    if ((host.ranges || host.slack_start) && !write_file(dir / HOST_SETTINGS_FILE, host_settings_text(host)))
+        return EXIT_FAILED;
     if (minimal) return 0;
     if (!copy_system_texts(data / "system", dir / "C" / SYSTEM_DIR_NAME)) return EXIT_FAILED;
     if (!write_tune_file(data / "tunes.txt", dir / "C" / SYSTEM_DIR_NAME / TUNE_FILE_NAME)) return EXIT_FAILED;
