@@ -7,8 +7,33 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 source ./deps.sh  # the Debian packages the build needs
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
+# The build's progress goes to standard error: on a terminal one line that
+# counts up, otherwise a line at every tenth (the highest share so far: the
+# targets built side by side each count their own). Its whole output is kept in
+# build/demo-build.log, and shown in part when the build fails.
+progress() {
+    awk -v tty="$1" '
+        BEGIN { last = -10 }
+        match($0, /^\[ *[0-9]+%\]/) {
+            p = substr($0, RSTART + 1, RLENGTH - 2) + 0
+            if (p <= last) next  # the targets built side by side count on their own
+            if (tty == "1") printf "\rdemo.sh: building, %3d%% done", p > "/dev/stderr"
+            else if (int(p / 10) > int(last / 10)) printf "demo.sh: building, %d%% done\n", p > "/dev/stderr"
+            last = p
+        }
+        END { if (tty == "1") printf "\n" > "/dev/stderr" }'
+}
+[ -t 2 ] && tty=1 || tty=0
+echo "demo.sh: configuring the build in build/ (a first build takes some minutes)" >&2
+mkdir -p build
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >build/demo-build.log 2>&1 ||
+    { tail -n 30 build/demo-build.log >&2; echo "demo.sh: the configuration failed (build/demo-build.log)" >&2; exit 1; }
+if ! cmake --build build -j "$(nproc 2>/dev/null || echo 2)" 2>&1 | tee -a build/demo-build.log | progress "$tty"; then
+    grep -E "error|Error" build/demo-build.log | tail -n 20 >&2
+    echo "demo.sh: the build failed; its whole output is in build/demo-build.log" >&2
+    exit 1
+fi
+echo "demo.sh: built; the demo installation goes into demo/" >&2
 build/bin/vx install demo >/dev/null
 if [ -t 0 ] && [ -t 1 ] && [ -z "${VX_KEYS+set}" ]; then
     exec demo/vortaline "$@"

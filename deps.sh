@@ -3,7 +3,7 @@
 # before they build. A package that is missing is installed through apt-get
 # when this runs as root; otherwise the one command to run is printed and
 # the script stops.
-vx_needed_packages=(cmake g++ libgtest-dev libbenchmark-dev libncurses-dev zlib1g-dev nlohmann-json3-dev glpk-utils libglpk-dev gnuplot-nox tmux)
+vx_needed_packages=(cmake g++ libgtest-dev libbenchmark-dev libncurses-dev zlib1g-dev nlohmann-json3-dev glpk-utils libglpk-dev libltdl-dev gnuplot-nox tmux)
 vx_missing=()
 for p in "${vx_needed_packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || vx_missing+=("$p")

@@ -42,6 +42,7 @@ inline constexpr std::string_view FILE_UTILITY_TEXT = "#UTLT";      // system, c
 inline constexpr std::string_view FILE_EDIT_TEXT = "#EDIT";         // system, copied to home; not read here
 inline constexpr std::string_view FILE_KEYBOARD = "#KEYBD";         // system, copied to home; text
 inline constexpr std::string_view FILE_BLANK = "#BLANK";            // system; tutorial page
+inline constexpr std::string_view FILE_TUTORIAL_FILLED = "VX.TU";     // home; + screen 1 to 4: a tutorial page with its fields filled in (dispatcher)
 inline constexpr std::string_view FILE_DATA = "VX.DTA";             // home; list file (generator, optimizer)
 inline constexpr std::string_view FILE_ACTIVE_MATRIX = "VX.MTC";    // home; random (generator)
 inline constexpr std::string_view FILE_MATRIX_STORE = "VX.MAT";     // home; matrix store file (matrix store)
@@ -49,7 +50,7 @@ inline constexpr std::string_view FILE_NAME_LIST = "VX.LST";        // home; lis
 inline constexpr std::string_view FILE_TABLEAU_REPORT = "VX.SC4";   // home; text (generator)
 inline constexpr std::string_view FILE_SOLUTION_REPORT = "VX.SC3";  // home; text (optimizer)
 inline constexpr std::string_view FILE_SOLUTION_LIST_NEW = "VX.SCL";  // home; VX.SC3 with the raw list, until it replaces it (VX-PS4)
-inline constexpr std::string_view FILE_MODEL_NAMES = "VX.NAM";      // home; list file: the model's own names (import)
+inline constexpr std::string_view FILE_MODEL_NAMES = "VX.NAM";      // home; list file: the names the planner knows (import, session)
 // home; list file: the optimizer's final basis after a normal end (below)
 //   m,n                 the run record's counts
 //   1,j,status          structural column j = 1..n: 1 at its lower bound, 2 basic, 3 at its upper bound
@@ -59,6 +60,7 @@ inline constexpr std::string_view FILE_MODEL_NAMES = "VX.NAM";      // home; lis
 //   4,j,amount          infeasible outcome only: column j misses its bounds by amount
 //   the 1Ah end line. Read by the batch run (tools/), which answers in the model's double precision.
 inline constexpr std::string_view FILE_BASIS = "VX.BAS";
+inline constexpr std::string_view FILE_RANGES = "VX.RNG";       // home; list file: the final basis's sensitivity ranges (common/range_file.h)
 inline constexpr std::string_view FILE_BATCH_END = "VX.END";        // home; the run record at a batch chain's end (hand-off layout)
 inline constexpr std::string_view PLAN_LIST_EXTENSION = ".ML";      // data (master plan) or home (scenario)
 inline constexpr std::string_view PLAN_MATRIX_EXTENSION = ".MT";    // data (master plan) or home (scenario)
@@ -68,6 +70,8 @@ inline constexpr std::string_view PLAN_LIST_PENDING_EXTENSION = ".ML$";
 inline constexpr std::string_view PLAN_MATRIX_PENDING_EXTENSION = ".MT$";
 inline constexpr std::string_view SCENARIO_EXTENSION = ".DTA";     // data; scenario name + .DTA: its data records (session)
 inline constexpr std::string_view RESULTS_EXTENSION = ".SCN";      // data; P + plan + .SCN: outcomes of its scenarios (session)
+inline constexpr std::string_view KEPT_LIST_EXTENSION = ".SOL";    // data; scenario name + .SOL: its last solution list (session)
+inline constexpr std::string_view FILE_SESSION_VIEW = "VX.SCV";    // home; text: a kept list or a comparison, in screen 3 (session)
 inline constexpr std::string_view DEVICE_PRINTER = "LPT1:";         // line width 132; a no-op on this host
 
 // The batch hand-off file as the dispatcher writes it when the session ends.

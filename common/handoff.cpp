@@ -170,6 +170,7 @@ void receive_handoff() {
     switch (take_handoff(std::string_view(HANDOFF_MAGIC, sizeof HANDOFF_MAGIC), bytes, where)) {
     case HandoffTake::none: return;
     case HandoffTake::unreadable: refuse_handoff(where, "it cannot be read");
+    case HandoffTake::link: refuse_handoff(where, "it is a symbolic link, not followed");
     case HandoffTake::taken: break;
     }
     std::string reason;

@@ -15,6 +15,10 @@
 //     VX_HANDOFF, file good -> the record exactly as the sender left it
 //     VX_HANDOFF, damaged   -> message on standard error, exit status 3; the
 //                              record is never half-read
+//     VX_HANDOFF, a link    -> the same refusal: a link in place of the file
+//                              is not followed and is left as it is
+//   the writer opens VX.HND beneath its drive without following a link
+//   (platform/files.h): a link there is run-time error 75
 //
 // Layout (little-endian throughout):
 //

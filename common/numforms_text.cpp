@@ -2,6 +2,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -12,79 +13,112 @@ namespace vx {
 
 namespace {
 
-// The magnitude of x as a digit string d1..dk (no trailing zeros) times 10^e.
-struct Digits {
-    std::string d;
-    int e;
+// The longest text of a magnitude: 16 digits, a point, "D", a sign and
+// three exponent digits; the sign of the number goes in front.
+constexpr size_t TEXT_ROOM = 32;
+
+// The text of a number is built in one buffer: the files write numbers by
+// the thousand (every record of VX.DTA, the lists, the reports), and a text
+// put together from pieces would ask for memory several times a number.
+struct TextBuffer {
+    char at[TEXT_ROOM];
+    size_t size = 0;
+
+    void put(char c) { at[size++] = c; }
+    void put(const char* p, size_t n) {
+        std::memcpy(at + size, p, n);
+        size += n;
+    }
+    void zeros(size_t n) {
+        std::memset(at + size, '0', n);
+        size += n;
+    }
+    std::string text() const { return std::string(at, size); }
 };
 
-Digits decimal_digits(double magnitude, NumberKind kind) {
-    if (kind == NumberKind::integer) {
-        const long long v = std::llround(magnitude);
-        std::string d = std::to_string(v);
-        int e = 0;
-        while (d.size() > 1 && d.back() == '0') {
-            d.pop_back();
-            ++e;
-        }
-        return {d, e};
-    }
-    if (magnitude == 0) return {"0", 0};
+// The magnitude of x (not integer kind, not 0, not a whole number within
+// the digits of its kind) as digits d1..dk, without trailing zeros, times
+// 10^e: rounded to the significant digits of its kind.
+int decimal_digits(double magnitude, NumberKind kind, char* digits, int& e) {
     const int significant = kind == NumberKind::single ? 7 : 16;
-    // Rounded to `significant` digits, as d.dddddde[+-]XX; to_chars knows no
-    // locale, so the point is a point whatever the terminal's settings.
-    char buf[64];
+    // d.dddddde[+-]XX; to_chars knows no locale, so the point is a point
+    // whatever the terminal's settings.
+    char buf[48];
     const auto res = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, significant - 1);
-    const std::string_view text(buf, static_cast<size_t>(res.ptr - buf));
-    const size_t e_at = text.find('e');
-    std::string d;
-    for (char c : text.substr(0, e_at)) {
-        if (c != '.') d += c;
-    }
+    const char* end = res.ptr;
+    const char* e_at = static_cast<const char*>(std::memchr(buf, 'e', static_cast<size_t>(end - buf)));
+    int k = 0;
+    for (const char* c = buf; c < e_at; ++c)
+        if (*c != '.') digits[k++] = *c;
+    const char* exponent = e_at + 1;
+    if (exponent < end && *exponent == '+') ++exponent;
     int exp10 = 0;
-    std::string_view exponent = text.substr(e_at + 1);
-    if (!exponent.empty() && exponent[0] == '+') exponent.remove_prefix(1);
-    std::from_chars(exponent.data(), exponent.data() + exponent.size(), exp10);
-    while (d.size() > 1 && d.back() == '0') d.pop_back();
-    const int k = static_cast<int>(d.size());
-    return {d, exp10 - (k - 1)};
+    std::from_chars(exponent, end, exp10);
+    while (k > 1 && digits[k - 1] == '0') --k;
+    e = exp10 - (k - 1);
+    return k;
 }
 
-std::string magnitude_text(double magnitude, NumberKind kind) {
+// Unsigned whole number v as its digits.
+void put_whole(TextBuffer& out, unsigned long long v) {
+    char buf[24];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v);
+    out.put(buf, static_cast<size_t>(res.ptr - buf));
+}
+
+void put_magnitude(TextBuffer& out, double magnitude, NumberKind kind) {
+    if (kind == NumberKind::integer) {
+        // its digits (a magnitude beyond the integers rounds to the
+        // smallest one, whose text has its own sign)
+        const long long v = std::llround(magnitude);
+        if (v < 0) {
+            const std::string t = std::to_string(v);
+            out.put(t.data(), t.size());
+        } else {
+            put_whole(out, static_cast<unsigned long long>(v));
+        }
+        return;
+    }
     // A whole number with no more digits than the kind shows is its digits
     // (the rounding below leaves them as they are): the keys and counts of
     // the files, written and read by the thousand, take this way.
     const double whole_limit = kind == NumberKind::single ? 1e7 : 1e16;
-    if (kind != NumberKind::integer && magnitude < whole_limit && magnitude == std::floor(magnitude)) {
-        char buf[24];
-        const auto res = std::to_chars(buf, buf + sizeof buf, static_cast<unsigned long long>(magnitude));
-        return std::string(buf, res.ptr);
+    if (magnitude < whole_limit && magnitude == std::floor(magnitude)) {
+        put_whole(out, static_cast<unsigned long long>(magnitude));
+        return;
     }
-    const Digits dg = decimal_digits(magnitude, kind);
-    const int k = static_cast<int>(dg.d.size());
-    const int e = dg.e;
+    char d[24];
+    int e = 0;
+    const int k = decimal_digits(magnitude, kind, d, e);
     const int max_digits = kind == NumberKind::double_precision ? 16 : 7;
-    const bool fixed = kind == NumberKind::integer || (e >= -max_digits && k + e <= max_digits);
-    std::string out;
-    if (fixed) {
+    if (e >= -max_digits && k + e <= max_digits) {
+        // fixed: .000ddd, ddd000 or dd.dd
         if (k + e <= 0) {
-            out = "." + std::string(static_cast<size_t>(-(k + e)), '0') + dg.d;
-        } else if (k <= k + e) {
-            out = dg.d + std::string(static_cast<size_t>(e), '0');
+            out.put('.');
+            out.zeros(static_cast<size_t>(-(k + e)));
+            out.put(d, static_cast<size_t>(k));
+        } else if (e >= 0) {
+            out.put(d, static_cast<size_t>(k));
+            out.zeros(static_cast<size_t>(e));
         } else {
-            out = dg.d.substr(0, static_cast<size_t>(k + e)) + "." + dg.d.substr(static_cast<size_t>(k + e));
+            out.put(d, static_cast<size_t>(k + e));
+            out.put('.');
+            out.put(d + k + e, static_cast<size_t>(-e));
         }
-        return out;
+        return;
     }
-    out = dg.d.substr(0, 1);
-    if (k > 1) out += "." + dg.d.substr(1);
-    out += kind == NumberKind::double_precision ? "D" : "E";
+    // d.dddE+XX (D for a double)
+    out.put(d[0]);
+    if (k > 1) {
+        out.put('.');
+        out.put(d + 1, static_cast<size_t>(k - 1));
+    }
+    out.put(kind == NumberKind::double_precision ? 'D' : 'E');
     const int shown = e + k - 1;
-    out += shown < 0 ? "-" : "+";
+    out.put(shown < 0 ? '-' : '+');
     const int a = std::abs(shown);
-    if (a < 10) out += "0";
-    out += std::to_string(a);
-    return out;
+    if (a < 10) out.put('0');
+    put_whole(out, static_cast<unsigned long long>(a));
 }
 
 }  // namespace
@@ -94,7 +128,10 @@ std::string number_text(double x, NumberKind kind) {
     // from an overflow.
     if (!std::isfinite(x)) raise_error(ERR_OVERFLOW, "number beyond range");
     const bool negative = kind == NumberKind::integer ? std::llround(x) < 0 : (x < 0);
-    return (negative ? "-" : " ") + magnitude_text(std::fabs(x), kind);
+    TextBuffer out;
+    out.put(negative ? '-' : ' ');
+    put_magnitude(out, std::fabs(x), kind);
+    return out.text();
 }
 
 std::string plain_number_text(double x, NumberKind kind) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <vector>
 
 #include "common/handoff.h"
@@ -10,11 +11,41 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/interrupt.h"
+#include "platform/phase_clock.h"
+#include "platform/lock.h"
 #include "platform/process.h"
 
 namespace vx {
 
 namespace {
+
+// The run's hold of the installation: kept to the program's end and, through
+// its descriptor, by the programs it starts in its place.
+InstallationLock g_installation_lock;
+
+// One run per installation (platform/lock.h), checked before the program
+// touches any file: a program of the run that holds the installation of its
+// current folder goes on; with no run holding it, the program's own run
+// takes it; while another run holds it, one line names that run and the
+// program ends with nothing read, written or deleted (the hand-off file
+// stays where it is).
+void check_installation_lock() {
+    std::error_code ec;
+    const std::filesystem::path root = std::filesystem::current_path(ec);
+    std::string holder;
+    switch (g_installation_lock.take_for_program(root, program_name(), holder)) {
+        case InstallationLock::Take::held:
+            return;
+        case InstallationLock::Take::busy:
+            std::fprintf(stderr, "%s\n", installation_busy_line(program_name(), root, holder, false).c_str());
+            break;
+        case InstallationLock::Take::failed:
+            std::fprintf(stderr, "%s: the installation %s cannot be locked: %s\n", program_name().c_str(),
+                         root.c_str(), holder.c_str());
+            break;
+    }
+    std::exit(EXIT_INSTALLATION_BUSY);
+}
 
 ErrorTrap g_trap = nullptr;
 bool g_in_trap = false;  // the trap runs: a run-time error now does not go round again
@@ -67,10 +98,19 @@ std::string describe_error(int number, const std::string& detail) {
 
 void set_error_trap(ErrorTrap trap) { g_trap = trap; }
 
+void leave_program_in_place() {
+    g_installation_lock.leave_open();
+    g_trap = nullptr;
+    g_in_trap = false;
+}
+
 int run_program(std::string_view name, int argc, char** argv, void (*steps)()) {
     set_program_identity(name, argc, argv);
+    phase_mark("start");
+    check_installation_lock();
     interrupts_start();
     receive_handoff();
+    phase_mark("handoff");
     try {
         steps();
     } catch (const std::exception& e) {
@@ -112,6 +152,7 @@ void end_program(int exit_status) {
         take_runtime_error(e);
     }
     std::fflush(stdout);
+    phase_mark("end");
     std::exit(exit_status);
 }
 

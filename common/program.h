@@ -45,6 +45,11 @@ void set_error_trap(ErrorTrap trap);
 // end into that error: the trap takes it, or standard error and status 1.
 [[noreturn]] void end_program(int exit_status = 0);
 
+// The program's end where the next program of its chain runs in this same
+// process (a batch chain in one process): as at an exec, the run's hold of
+// the installation stays open for that program and no error trap is left.
+void leave_program_in_place();
+
 // Runs every shutdown hook that is left; a hook's run-time error goes to
 // standard error and the others still run (the last ways out of a program).
 void finish_shutdown_hooks();

@@ -126,6 +126,19 @@ bool tutorial_name_is_inside(std::string_view name);
 // The four-digit page number of a screen shown from line n.
 std::string page_number_text(int line);
 
+// The fields a tutorial page may hold, each written {name} in its text and
+// shown filled in for the selection: {key} the digit of its Alt key, {plan}
+// the plan that key offers (for a free key the lowest plan number that
+// neither the plan table nor a plan data base in data_path has yet),
+// {plan file} that plan's data base, {plans line} the plan table's first
+// line with that plan under that key.
+struct TutorialFields {
+    std::string key, plan, plan_file, plans_line;
+};
+TutorialFields tutorial_fields(int selection);
+// The page's text with its fields filled in; any other text in braces stays.
+std::string fill_tutorial_fields(std::string_view text, const TutorialFields& fields);
+
 void setup_keyboard_screens();
 void refresh_screens();
 void toggle_tutorials();

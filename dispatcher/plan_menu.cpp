@@ -1,6 +1,7 @@
 // The plan menu: the plan table's plans under Alt-1 to Alt-9 in screen 1,
 // the keys of the menu, the hand-over of the chosen plan to VX-STR, and the
 // end of the session with Alt-0.
+#include <algorithm>
 #include <string>
 
 #include "common/numforms.h"
@@ -25,8 +26,52 @@ constexpr int END_SELECTION = 10;                 // Alt-0
 constexpr double CLOSING_TONE_HZ = 50;
 constexpr double CLOSING_TONE_TICKS = 1;
 constexpr int CURSOR_ROW = 23;
+constexpr int MENU_ROWS = 22;  // rows 2 to 23 of screen 1 show the menu text
+
+// The lines of the menu text; more than MENU_ROWS of them and the menu
+// scrolls (menu_scroll).
+int menu_lines = 0;
 
 std::string menu_text_name() { return run.home_path + std::string(FILE_MENU_TEXT); }
+
+// Row 24 under a menu text longer than screen 1: which of its lines are
+// shown, and the keys that show the others.
+void write_menu_lines_hint(int first) {
+    if (menu_lines <= MENU_ROWS) return;
+    const int last = std::min(first + MENU_ROWS - 1, menu_lines);
+    std::string hint = "     menu lines " + std::to_string(first) + " to " + std::to_string(last) + " of " +
+                       std::to_string(menu_lines);
+    if (last < menu_lines) hint += "     Down, PgDn: more";
+    if (first > 1) hint += "     Up, PgUp, Home: back";
+    screen_write(ONE, CLOSING_ROW, ONE, run.main_colour, pad_cut(hint, 80));
+}
+
+// The scroll keys on the menu text while screen 1 shows it: the menu is
+// locked against the services' scrolling (screen_line[1] negative), but a
+// menu longer than the screen must let the planner reach its last plans and
+// its Alt-0 line. It stops at its ends. False for every other key, and
+// whenever screen 1 does not show the menu text (another screen, the
+// tutorial pages).
+bool menu_scroll(const Key& key) {
+    if (run.current_screen != ONE || run.screen_line[1] >= 0 || menu_lines <= MENU_ROWS) return false;
+    const int shown = -run.screen_line[1];
+    int first = shown;
+    switch (key.scan) {
+    case SCAN_HOME: first = 1; break;
+    case SCAN_UP: first = shown - 6; break;
+    case SCAN_DOWN: first = shown + 6; break;
+    case SCAN_PGUP: first = shown - MENU_ROWS; break;
+    case SCAN_PGDN:
+    case SCAN_END: first = shown + MENU_ROWS; break;
+    default: return false;
+    }
+    first = std::clamp(first, 1, menu_lines - MENU_ROWS + 1);
+    int16_t result = 0;
+    screen_goto_line(ONE, static_cast<int16_t>(first), result);
+    if (result == 0) run.screen_line[1] = static_cast<int16_t>(-first);
+    write_menu_lines_hint(-run.screen_line[1]);
+    return true;
+}
 
 // Step 4: the menu text in screen 1, locked, under the menu title.
 void show_menu_text() {
@@ -36,8 +81,12 @@ void show_menu_text() {
     run.screen_line[1] = -1;
     screen_write_title(ONE, TITLE_COLUMN, pad_cut(MENU_TITLE, 64));
     // Row 24 is no line of the file: the closing line of an earlier session
-    // would otherwise stand under the menu.
+    // would otherwise stand under the menu. It says so when the menu text
+    // has more lines than the screen shows.
     screen_write(ONE, CLOSING_ROW, ONE, run.main_colour, BLANK_LINE);
+    const std::string text = read_whole_file(name);
+    menu_lines = static_cast<int>(text_lines(std::string_view(text).substr(0, text.find('\x1A'))).size());
+    write_menu_lines_hint(1);
     screen_show(ONE);
 }
 
@@ -84,6 +133,7 @@ void menu_key_loop() {
             return;
         }
         if (!key.extended()) continue;  // Enter and every key with a character
+        if (menu_scroll(key)) continue;      // a menu longer than the screen
         if (menu_key_action(key)) continue;  // the screens, the page, scrolling, the tune
         const int c = key.scan;
         if (c == SCAN_ALT_H) {

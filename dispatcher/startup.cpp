@@ -132,7 +132,12 @@ void complete_return_trip() {
 
 void full_start() {
     // The console colours are those of the text: text_fg on text_bg
-    // (console_colour); screen 1 comes to the display first.
+    // (console_colour); screen 1 comes to the display first, as defined
+    // afresh by read_environment: its title row and its free row 24 are no
+    // lines of its file, so what an earlier run left there (the optimizer's
+    // final message, the closing line of the last session) is cleared.
+    screen_write_title(ONE, ONE, BLANK_LINE);
+    screen_write(ONE, CLOSING_ROW, ONE, run.main_colour, BLANK_LINE);
     screen_show(ONE);
     show_title_screen();
     for (std::string_view file : SYSTEM_TEXT_FILES) {

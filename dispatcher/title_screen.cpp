@@ -1,6 +1,8 @@
 // show_title_screen: the title screen drawn straight on the console, with
-// its logo, texts and frame, and the two tunes when tune_record is 1, which
-// hold it up for their length.
+// its logo, texts and frame, and the two tunes when tune_record is 1. The
+// tunes play in the background (their first command is MB): the start goes
+// on while they sound. At a terminal the title stays up a moment, or until
+// a key, so that the planner sees it before the plan menu covers it.
 #include <array>
 #include <string>
 
@@ -10,6 +12,7 @@
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/speaker.h"
+#include "platform/timer.h"
 
 namespace vx {
 
@@ -21,6 +24,7 @@ constexpr int PRODUCT_ROW = 13, PRODUCT_COLUMN = 44;
 constexpr int SERIES_ROW = 14, SERIES_COLUMN = 44;
 constexpr int SUBTITLE_ROW = 16, SUBTITLE_COLUMN = 35;
 constexpr int FRAME_TOP = 5, FRAME_BOTTOM = 23, FRAME_LEFT = 10, FRAME_RIGHT = 70;
+constexpr double TITLE_SECONDS = 2;  // how long the title stays up at a terminal without a key
 
 // The logo, 11 rows by 20 columns: the letters V and X in blocks (#), the X
 // raised two rows above the V, and "TM" after the X's lower end.
@@ -73,13 +77,14 @@ void draw_frame() {
                   attr);
 }
 
-// In a terminal the tunes cannot be heard, but the title screen stays up
-// while they would play, as it did on the PC; a key pressed meanwhile ends
-// the wait and is taken. Headless, or with a key script, nothing waits.
-void hold_for_the_tunes() {
+// At a terminal the title stays up TITLE_SECONDS; a key pressed meanwhile
+// ends the wait and is taken, and Ctrl-C ends the program at once (the key
+// wait takes it). Headless, or with a key script, nothing waits.
+void hold_the_title() {
     if (!keys_from_terminal()) return;
+    const double until = monotonic_seconds() + TITLE_SECONDS;
     Key key;
-    for (double left = music_seconds_left(); left > 0; left = music_seconds_left()) {
+    for (double left = TITLE_SECONDS; left > 0; left = until - monotonic_seconds()) {
         if (key_wait_for(left, key)) return;
     }
 }
@@ -96,7 +101,7 @@ void show_title_screen() {
     draw_frame();
     console_place_cursor(FRAME_BOTTOM, FRAME_LEFT, false);
     console_refresh();
-    if (tunes) hold_for_the_tunes();
+    hold_the_title();
 }
 
 }  // namespace vx

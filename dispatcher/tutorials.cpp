@@ -8,16 +8,23 @@
 // "selection, screen, file name"; the names are files of system_path.
 // While the tutorials are on, the screens' own files stay in screen_file
 // and their positions in screen_line_saved.
+//
+// A page may hold fields in braces ({key}, {plan}, {plan file}, {plans line},
+// see tutorial_fields): such a page is shown from a copy in home_path with
+// the fields filled in for the key pressed (VX.TU1 to VX.TU4, one a screen),
+// so that the page of a free key names the plan number that is free.
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "common/listfile.h"
 #include "common/numforms.h"
 #include "common/runstate.h"
 #include "dispatcher/dispatcher.h"
 #include "dispatcher/texts.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 #include "screen/screen.h"
 
@@ -38,6 +45,26 @@ std::string trimmed(std::string text) {
     size_t start = 0;
     while (start < text.size() && (text[start] == ' ' || text[start] == '\t')) ++start;
     return text.substr(start);
+}
+
+// The page to show for `file` in screen w: the file itself, or, when it holds
+// a field, its copy in home_path with the fields filled in for the selection.
+std::string filled_page(const std::string& file, int selection, int w) {
+    std::string text;
+    try {
+        text = read_whole_file(file);
+    } catch (const RuntimeError&) {
+        return file;  // shown as the screen service shows a file it cannot read
+    }
+    const TutorialFields fields = tutorial_fields(selection);
+    const std::string filled = fill_tutorial_fields(text, fields);
+    if (filled == text) return file;
+    const std::string copy = run.home_path + std::string(FILE_TUTORIAL_FILLED) + std::to_string(w);
+    TextWriter out;
+    out.create(copy);
+    out.write(filled);
+    out.close();
+    return copy;
 }
 
 }  // namespace
@@ -90,6 +117,70 @@ void fill_tutorial_table() {
         if (selection < 0 || selection > 9 || screen < 1 || screen > TUTORIAL_SCREENS) continue;
         tutorial_table[static_cast<size_t>(4 * selection + screen)] = name;
     }
+}
+
+TutorialFields tutorial_fields(int selection) {
+    TutorialFields fields;
+    fields.key = std::to_string(selection % 10);
+    const bool slot = selection >= 1 && selection <= 9;
+    int16_t plan = slot ? run.plan_slot[static_cast<size_t>(selection)] : 0;
+    if (plan == 0) {
+        // The lowest number that no slot holds and no plan data base has.
+        for (int n = 1; n <= 9999 && plan == 0; ++n) {
+            const auto candidate = static_cast<int16_t>(n);
+            bool taken = false;
+            for (int k = 1; k <= PLAN_SLOTS; ++k) taken = taken || run.plan_slot[static_cast<size_t>(k)] == candidate;
+            if (!taken && !file_present(run.data_path + plan_names_for(candidate, 1).plan_db_file)) plan = candidate;
+        }
+    }
+    fields.plan = std::to_string(plan);
+    fields.plan_file = plan_names_for(plan, 1).plan_db_file;
+    // The first line: the slots up to the last one in use, the plan under the key.
+    std::array<int16_t, PLAN_SLOTS + 1> slots{};
+    int last = 0;
+    for (int k = 1; k <= PLAN_SLOTS; ++k) {
+        slots[static_cast<size_t>(k)] = run.plan_slot[static_cast<size_t>(k)];
+        if (slots[static_cast<size_t>(k)] != 0) last = k;
+    }
+    if (slot) {
+        slots[static_cast<size_t>(selection)] = plan;
+        last = std::max(last, selection);
+    }
+    fields.plans_line = "plans=";
+    for (int k = 1; k <= last; ++k) {
+        if (k > 1) fields.plans_line += '/';
+        fields.plans_line += std::to_string(slots[static_cast<size_t>(k)]);
+    }
+    return fields;
+}
+
+std::string fill_tutorial_fields(std::string_view text, const TutorialFields& fields) {
+    const std::pair<std::string_view, const std::string*> names[] = {
+        {"{key}", &fields.key}, {"{plan}", &fields.plan}, {"{plan file}", &fields.plan_file},
+        {"{plans line}", &fields.plans_line}};
+    std::string out;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t open = text.find('{', at);
+        if (open == std::string_view::npos) break;
+        out.append(text.substr(at, open - at));
+        at = open;
+        bool filled = false;
+        for (const auto& [name, value] : names) {
+            if (text.substr(open, name.size()) == name) {
+                out += *value;
+                at = open + name.size();
+                filled = true;
+                break;
+            }
+        }
+        if (!filled) {
+            out += '{';
+            ++at;
+        }
+    }
+    out.append(text.substr(std::min(at, text.size())));
+    return out;
 }
 
 std::string page_number_text(int line) {
@@ -191,6 +282,7 @@ void show_tutorial_page(int selection) {
         run.screen_line[static_cast<size_t>(w)] = 1;
         std::string file = run.system_path + name;
         if (!file_present(file)) file = run.system_path + std::string(FILE_BLANK);
+        file = filled_page(file, selection, w);
         screen_load_file(static_cast<int16_t>(w), file);
         screen_write_status(static_cast<int16_t>(w), ONE, pad_cut(TUTORIAL_PAGE_NOTICE, 80));
     }

@@ -172,6 +172,7 @@ bool take_session_lock(bool wait, std::string& refusal) {
     };
     switch (session_lock.take(root, "vortaline", wait, holder, waiting)) {
         case InstallationLock::Take::held:
+            session_lock.hand_on();  // the session's programs hold it through the launcher
             return true;
         case InstallationLock::Take::busy:
             refusal = installation_busy_line("vortaline", root, holder);

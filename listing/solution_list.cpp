@@ -1,5 +1,8 @@
 #include "listing/solution_list.h"
 
+#include <algorithm>
+#include <unordered_map>
+
 #include "common/basis_file.h"
 #include "common/batch_end.h"
 #include "common/codes.h"
@@ -9,6 +12,8 @@
 #include "common/runstate.h"
 #include "common/shown_names.h"
 #include "common/solution_records.h"
+#include "listing/solution_table.h"
+#include "listing/ranges_list.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "screen/screen.h"
@@ -40,6 +45,7 @@ std::string system_row_name(int16_t i) {
 std::string missed_limits_lines(std::string basis_text, std::string names_text) {
     ShownNames names;
     const bool shown = !names_text.empty() && shown_names_from_text(std::move(names_text), names);
+    const bool planner = shown && names.kind == NamesKind::planner;
     std::string out = "\r\n" + std::string(RAW_MISSED_TITLE) + "\r\n\r\n" + std::string(RAW_MISSED_INTRO) + "\r\n" +
                       std::string(RAW_MISSED_INTRO_2) + "\r\n\r\n";
     BasisFile basis;
@@ -55,7 +61,11 @@ std::string missed_limits_lines(std::string basis_text, std::string names_text) 
             const std::string amount = std::string(RAW_MISSED_BY) + number_text(s.amount, NumberKind::single);
             if (s.is_row) {
                 const std::string name = system_row_name(s.index);
-                out += std::string(RAW_MISSED_ROW) + padded(shown ? names.row(name) : name, 23) + amount + "\r\n";
+                // the planner's names: the key, then the description
+                const std::string shown_name = !shown     ? name
+                                               : planner ? padded(name, 8) + " " + names.row(name)
+                                                         : names.row(name);
+                out += std::string(RAW_MISSED_ROW) + padded(shown_name, 23) + amount + "\r\n";
             } else {
                 const std::string& name = column_name(s.index);
                 out += std::string(RAW_MISSED_COLUMN) + padded(name, 5) + " " +
@@ -66,32 +76,59 @@ std::string missed_limits_lines(std::string basis_text, std::string names_text) 
     return out;
 }
 
-std::string raw_solution_lines(std::string_view data_text, const std::string& names_file) {
-    ShownNames names;
-    const bool shown = !names_file.empty() && read_shown_names(names_file, names);
-    std::string out = "\r\n" + std::string(RAW_COLUMNS_TITLE) + "\r\n\r\n";
-    SolutionRecords records;
-    std::string reason;
-    if (!read_solution_records(data_text, records, reason)) return out + std::string(RAW_NO_RECORDS) + "\r\n";
-    for (int16_t j = 1; j <= run.col_count && static_cast<size_t>(j) < records.columns.size(); ++j) {
-        const SolutionRecords::Column& c = records.columns[static_cast<size_t>(j)];
-        if (!c.given) continue;
-        const std::string& name = column_name(j);
-        const bool basic = column_status(j) == STATUS_BASIC;
-        out += std::string(basic ? RAW_BASIC_MARK : "    ") + pad_cut(name, 5) + " " +
-               pad_cut(shown ? names.column(name) : std::string(), 17) + " VL=" + number_field(c.value) +
-               " RC=" + number_field(c.reduced_cost) + "\r\n";
+std::string raw_convention_lines(const SolutionTable& table) {
+    std::string out;
+    if (table.differs_from_records)
+        out += "\r\n" + std::string(RAW_CONVENTION) + "\r\n" + std::string(RAW_CONVENTION_2) + "\r\n" +
+               std::string(RAW_CONVENTION_3) + "\r\n";
+    if (!table.ranges_known) out += (out.empty() ? "\r\n" : "") + std::string(RAW_RANGES_UNKNOWN) + "\r\n";
+    return out;
+}
+
+std::string solution_table_lines(const SolutionTable& table) {
+    const bool planner = table.names_given && table.kind == NamesKind::planner;
+    // " BS " key " " name " VL=" 12 " RC=" 12: what is left of the line for the key and the name
+    constexpr size_t NUMBERS = 4 + 12 + 4 + 12;
+    const size_t room = RAW_LINE_WIDTH - 4 - NUMBERS;
+    std::string out = raw_convention_lines(table) + "\r\n" + std::string(RAW_COLUMNS_TITLE) + "\r\n\r\n";
+    const FieldWidths cw = field_widths(table.columns, 5, 17, room);
+    for (const SolutionEntry& c : table.columns) {
+        out += std::string(c.status == STATUS_BASIC ? RAW_BASIC_MARK : "    ") + padded(c.key, cw.key) + " " +
+               pad_cut(c.name, cw.name) + " VL=" + number_field(static_cast<float>(c.value)) +
+               " RC=" + number_field(static_cast<float>(c.price)) + "\r\n";
     }
     out += "\r\n" + std::string(RAW_ROWS_TITLE) + "\r\n\r\n";
-    for (int16_t i = 1; i <= run.row_count && static_cast<size_t>(i) < records.rows.size(); ++i) {
-        const SolutionRecords::Row& r = records.rows[static_cast<size_t>(i)];
-        if (!r.given || row_type(i) < FIRST_CONSTRAINT_TYPE) continue;
-        const std::string name = system_row_name(i);
-        out += "    " + pad_cut(shown ? names.row(name) : name, 23) + " SL=" + number_field(r.slack) +
-               " D$=" + number_field(r.dual) + "\r\n";
+    if (planner) {
+        const FieldWidths rw = field_widths(table.rows, 8, 14, room);
+        for (const SolutionEntry& r : table.rows)
+            out += "    " + padded(r.key, rw.key) + " " + pad_cut(r.name, rw.name) + " SL=" +
+                   number_field(static_cast<float>(r.value)) + " D$=" + number_field(static_cast<float>(r.price)) +
+                   "\r\n";
+    } else {
+        // the model's name where it has one, else the system's
+        size_t width = 23;
+        for (const SolutionEntry& r : table.rows) width = std::max(width, (r.name.empty() ? r.key : r.name).size());
+        width = std::min(width, room);
+        for (const SolutionEntry& r : table.rows)
+            out += "    " + pad_cut(r.name.empty() ? r.key : r.name, width) + " SL=" +
+                   number_field(static_cast<float>(r.value)) + " D$=" + number_field(static_cast<float>(r.price)) +
+                   "\r\n";
     }
-    if (shown) out += "\r\n" + std::string(RAW_LEGEND) + "\r\n" + std::string(RAW_LEGEND_2) + "\r\n";
+    if (table.names_given && !planner)
+        out += "\r\n" + std::string(RAW_LEGEND) + "\r\n" + std::string(RAW_LEGEND_2) + "\r\n";
     return out;
+}
+
+std::string raw_solution_lines(std::string_view data_text, const std::string& names_file, const std::string& list_text) {
+    ShownNames names;
+    const bool shown = !names_file.empty() && read_shown_names(names_file, names);
+    SolutionRecords records;
+    std::string reason;
+    if (!read_solution_records(data_text, records, reason))
+        return "\r\n" + std::string(RAW_COLUMNS_TITLE) + "\r\n\r\n" + std::string(RAW_NO_RECORDS) + "\r\n";
+    std::unordered_map<std::string, double> ranges;
+    const bool ranged = list_file_ranges(list_text, ranges);
+    return solution_table_lines(solution_table(records, shown ? &names : nullptr, ranged ? &ranges : nullptr));
 }
 
 void check_chain_start() {
@@ -120,7 +157,9 @@ void write_raw_solution_list() {
         report += missed_limits_lines(file_exists(basis) ? read_whole_file(basis) : std::string(),
                                       file_exists(names_file) ? read_whole_file(names_file) : std::string());
     }
-    report += raw_solution_lines(data_text, names_file);
+    const std::string list = run_plan_list_file();
+    report += raw_solution_lines(data_text, names_file, file_exists(list) ? read_whole_file(list) : std::string());
+    report += installation_ranges_lines();  // the ranges, when the installation asks for them
     report += std::string(1, END_BYTE) + "\r\n";
     // Written beside the report first: a write that fails (a full disk)
     // leaves the optimizer's report as it was.

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -24,6 +25,20 @@ struct FixedField {
     size_t width;
 };
 constexpr FixedField FIXED_FIELDS[6] = {{2, 2}, {5, 8}, {15, 8}, {25, 12}, {40, 8}, {50, 12}};
+// Where a '$' starts a comment (0-based): the first columns of fields 3 and 5.
+constexpr size_t COMMENT_COLUMNS[2] = {14, 39};
+// A number in field 4 may run on up to field 5 (0-based, exclusive).
+constexpr size_t FIELD4_RUN_END = 39;
+
+// A data line's items in the places of the fixed-form fields, whichever form
+// it came in: the type (ROWS, BOUNDS), the name (column, or set), then a row
+// (a column in BOUNDS) and its value, and a second row and value.
+enum FieldPlace : size_t { F_TYPE, F_NAME, F_ROW1, F_VALUE1, F_ROW2, F_VALUE2 };
+using Fields = std::array<std::string, 6>;
+
+// The form of the file's data lines, decided by the first line that reads in
+// one form only.
+enum class Form { undecided, fixed, free };
 
 enum class Section { none, name, objsense, rows, columns, rhs, ranges, bounds, done };
 
@@ -33,6 +48,8 @@ struct Refusal {
     std::string reason;
     bool beyond_limit = false;  // more names than the system holds
 };
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 std::string upper_case(std::string_view s) {
     std::string out(s);
@@ -44,9 +61,9 @@ std::vector<std::string> split_blanks(std::string_view line) {
     std::vector<std::string> words;
     size_t i = 0;
     while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        while (i < line.size() && is_blank(line[i])) ++i;
         const size_t start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+        while (i < line.size() && !is_blank(line[i])) ++i;
         if (i > start) words.emplace_back(line.substr(start, i - start));
     }
     return words;
@@ -54,26 +71,97 @@ std::vector<std::string> split_blanks(std::string_view line) {
 
 std::string trim(std::string_view s) {
     size_t a = 0, b = s.size();
-    while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
-    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t')) --b;
+    while (a < b && is_blank(s[a])) ++a;
+    while (b > a && is_blank(s[b - 1])) --b;
     return std::string(s.substr(a, b - a));
 }
 
 // The six fixed-form fields of a line, blanks trimmed (empty where the line
-// holds nothing). False when the line has text outside the fields.
-bool fixed_fields(std::string_view line, std::vector<std::string>& fields) {
-    fields.assign(6, {});
+// holds nothing), the '$' comment left out. A number that fills field 4 or 6
+// to its last column runs on to the next blank (field 4 not into field 5).
+// False when the line has text outside the fields.
+bool fixed_fields(std::string_view line, Fields& fields) {
+    fields = {};
+    for (const size_t at : COMMENT_COLUMNS) {
+        if (line.size() > at && line[at] == '$') {
+            line = line.substr(0, at);
+            break;
+        }
+    }
     size_t covered = 0;
     for (size_t k = 0; k < 6; ++k) {
         const size_t start = FIXED_FIELDS[k].first - 1;
         for (size_t i = covered; i < start && i < line.size(); ++i)
-            if (line[i] != ' ' && line[i] != '\t') return false;
-        if (start < line.size()) fields[k] = trim(line.substr(start, FIXED_FIELDS[k].width));
-        covered = start + FIXED_FIELDS[k].width;
+            if (!is_blank(line[i])) return false;
+        if (start >= line.size()) return true;
+        size_t end = std::min(line.size(), start + FIXED_FIELDS[k].width);
+        if (k == F_VALUE1 || k == F_VALUE2) {
+            const size_t limit = k == F_VALUE1 ? FIELD4_RUN_END : line.size();
+            while (end < line.size() && end < limit && !is_blank(line[end]) && !is_blank(line[end - 1])) ++end;
+        }
+        fields[k] = trim(line.substr(start, end - start));
+        covered = end;
     }
     for (size_t i = covered; i < line.size(); ++i)
-        if (line[i] != ' ' && line[i] != '\t') return false;
+        if (!is_blank(line[i])) return false;
     return true;
+}
+
+bool valued_bound(const std::string& type) {
+    return type == "UP" || type == "LO" || type == "FX" || type == "LI" || type == "UI";
+}
+bool unvalued_bound(const std::string& type) {
+    return type == "FR" || type == "MI" || type == "PL" || type == "BV";
+}
+
+// The words of a free-form line in the places of the fixed-form fields, by
+// their count in the section. False when the count fits no line of it.
+bool free_fields(Section section, const std::vector<std::string>& w, Fields& f) {
+    f = {};
+    const size_t n = w.size();
+    switch (section) {
+        case Section::rows:
+            if (n != 2) return false;
+            f[F_TYPE] = w[0];
+            f[F_NAME] = w[1];
+            return true;
+        case Section::columns:
+            if (n != 3 && n != 5) return false;
+            f[F_NAME] = w[0];
+            f[F_ROW1] = w[1];
+            f[F_VALUE1] = w[2];
+            if (n == 5) {
+                f[F_ROW2] = w[3];
+                f[F_VALUE2] = w[4];
+            }
+            return true;
+        case Section::rhs:
+        case Section::ranges: {
+            if (n < 2 || n > 5) return false;
+            const size_t first = n % 2 == 1 ? 1 : 0;  // an odd count starts with the set
+            if (first == 1) f[F_NAME] = w[0];
+            f[F_ROW1] = w[first];
+            f[F_VALUE1] = w[first + 1];
+            if (n - first == 4) {
+                f[F_ROW2] = w[first + 2];
+                f[F_VALUE2] = w[first + 3];
+            }
+            return true;
+        }
+        case Section::bounds: {
+            if (n < 2 || n > 4) return false;
+            f[F_TYPE] = w[0];
+            // type [set] column [value]; a value after BV, FR, MI or PL is ignored.
+            const bool unvalued = unvalued_bound(upper_case(w[0]));
+            const bool with_set = unvalued ? n >= 3 : n == 4;
+            if (!unvalued && n == 2) return false;
+            if (with_set) f[F_NAME] = w[1];
+            f[F_ROW1] = w[with_set ? 2 : 1];
+            if (!unvalued) f[F_VALUE1] = w[with_set ? 3 : 2];
+            return true;
+        }
+        default: return false;
+    }
 }
 
 // A decimal number: sign, digits with at most one point, an optional
@@ -106,7 +194,7 @@ bool parse_number(const std::string& text, double& value) {
 
 class Reader {
 public:
-    Reader(MpsModel& model, int name_limit) : m_(model), name_limit_(name_limit) {}
+    Reader(MpsModel& model, int name_limit, const std::string& file) : m_(model), name_limit_(name_limit), file_(file) {}
 
     // One line of the model, without its LF; a line after ENDATA is never given.
     void line(std::string_view text);
@@ -131,6 +219,9 @@ private:
     [[noreturn]] void refuse(std::string reason, bool beyond_limit = false) {
         throw Refusal{line_, std::move(reason), beyond_limit};
     }
+    void warn(const std::string& reason) {
+        m_.warnings.push_back(file_ + ":" + std::to_string(line_) + ": warning: " + reason);
+    }
     void check_text(std::string_view line) {
         for (unsigned char c : line) {
             if ((c < 0x20 && c != '\t') || c == 0x7F) refuse("not a text line (byte " + std::to_string(c) + ")");
@@ -138,10 +229,10 @@ private:
     }
     void section_line(const std::vector<std::string>& words, std::string_view line);
     void data_line(std::string_view line, const std::vector<std::string>& words);
-    void rows_line(std::string_view line, const std::vector<std::string>& words);
+    void rows_line(const Fields& f);
     void columns_line(std::string_view line, const std::vector<std::string>& words);
-    void vector_line(std::string_view line, const std::vector<std::string>& words);
-    void bounds_line(std::string_view line, const std::vector<std::string>& words);
+    void vector_line(const Fields& f);
+    void bounds_line(const Fields& f);
     void objsense_word(const std::string& word);
     void check_name(const std::string& name, const char* what);
     void count_name();
@@ -149,13 +240,19 @@ private:
     int find_row(const std::string& name);
     void add_entry(const std::string& row, const std::string& value);
     void set_vector(const std::string& set, const std::string& row, const std::string& value);
-    std::vector<std::string> fixed_or_refuse(std::string_view line, const char* form);
+    Fields line_fields(std::string_view line, const std::vector<std::string>& words, const char* what);
+    void take_names_before(Fields& f) const;
+    bool reads_whole(const Fields& f) const;
+    bool is_marker(std::string_view line, const std::vector<std::string>& words, std::string& marker) const;
 
     MpsModel& m_;
     int name_limit_;
+    const std::string& file_;
     int line_ = 0;
     int names_ = 0;
     Section section_ = Section::none;
+    Form form_ = Form::undecided;
+    int form_line_ = 0;  // the line that decided the form
     bool seen_rows_ = false, seen_columns_ = false, seen_end_ = false;
     bool integer_ = false;
     std::unordered_map<std::string, int> row_index_;
@@ -169,19 +266,16 @@ private:
 
 void Reader::check_name(const std::string& name, const char* what) {
     if (name.empty()) refuse(std::string("empty ") + what + " name");
-    if (name.size() > MPS_NAME_WIDTH)
-        refuse(std::string(what) + " name " + name + " is longer than " + std::to_string(MPS_NAME_WIDTH) +
-               " characters");
     for (unsigned char c : name) {
-        if (c < 0x20 || c == 0x7F || c == '"')
-            refuse(std::string(what) + " name holds a byte the system cannot keep in a name (" +
-                   std::to_string(static_cast<int>(c)) + ")");
+        if (c < 0x20 || c == 0x7F)
+            refuse(std::string(what) + " name holds a control byte (" + std::to_string(static_cast<int>(c)) + ")");
     }
 }
 
 void Reader::count_name() {
     if (++names_ > name_limit_)
-        refuse("more than " + std::to_string(name_limit_) + " rows and columns; the system holds " +
+        refuse("the model is too large for the system: more than " + std::to_string(name_limit_) +
+                   " rows and columns; the system holds " +
                    std::to_string(name_limit_) + " names",
                true);
 }
@@ -201,10 +295,79 @@ int Reader::find_row(const std::string& name) {
     return it->second;
 }
 
-std::vector<std::string> Reader::fixed_or_refuse(std::string_view line, const char* form) {
-    std::vector<std::string> f;
-    if (!fixed_fields(line, f)) refuse(std::string("cannot read the line as ") + form);
-    return f;
+// A blank name field stands for the name of the line before: the column in
+// COLUMNS, the set in RHS, RANGES and BOUNDS (none before: the unnamed set).
+void Reader::take_names_before(Fields& f) const {
+    if (!f[F_NAME].empty()) return;
+    switch (section_) {
+        case Section::columns:
+            if (!m_.columns.empty()) f[F_NAME] = m_.columns.back().name;
+            break;
+        case Section::rhs: f[F_NAME] = rhs_set_; break;
+        case Section::ranges: f[F_NAME] = range_set_; break;
+        case Section::bounds: f[F_NAME] = bound_set_; break;
+        default: break;
+    }
+}
+
+// Whether the fields make a whole line of the section, with every row or
+// column it names known.
+bool Reader::reads_whole(const Fields& f) const {
+    const auto known_row = [&](const std::string& name) { return row_index_.count(name) != 0; };
+    const bool pair_ok = f[F_ROW2].empty() == f[F_VALUE2].empty() && (f[F_ROW2].empty() || known_row(f[F_ROW2]));
+    switch (section_) {
+        case Section::rows:
+            return !f[F_TYPE].empty() && !f[F_NAME].empty() && f[F_ROW1].empty() && f[F_VALUE1].empty() &&
+                   f[F_ROW2].empty() && f[F_VALUE2].empty();
+        case Section::columns:
+        case Section::rhs:
+        case Section::ranges:
+            return f[F_TYPE].empty() && (section_ != Section::columns || !f[F_NAME].empty()) &&
+                   known_row(f[F_ROW1]) && !f[F_VALUE1].empty() && pair_ok;
+        case Section::bounds: {
+            const std::string type = upper_case(f[F_TYPE]);
+            return (valued_bound(type) || unvalued_bound(type)) && column_index_.count(f[F_ROW1]) != 0 &&
+                   (unvalued_bound(type) || !f[F_VALUE1].empty()) && f[F_ROW2].empty() && f[F_VALUE2].empty();
+        }
+        default: return false;
+    }
+}
+
+// The line's fields in the file's form. Undecided, a line that reads whole in
+// one form only decides the form for the rest of the file; one that reads in
+// both is read as free form. A line that reads whole in neither is given as
+// the form that at least cuts it (free first), for its fault to be named.
+Fields Reader::line_fields(std::string_view line, const std::vector<std::string>& words, const char* what) {
+    Fields free, fixed;
+    const bool free_cuts = form_ != Form::fixed && free_fields(section_, words, free);
+    const bool fixed_cuts = form_ != Form::free && fixed_fields(line, fixed);
+    if (free_cuts) take_names_before(free);
+    if (fixed_cuts) take_names_before(fixed);
+    const bool free_reads = free_cuts && reads_whole(free);
+    const bool fixed_reads = fixed_cuts && reads_whole(fixed);
+    const auto decide = [&](Form form) {
+        if (form_ != Form::undecided) return;
+        form_ = form;
+        form_line_ = line_;
+    };
+    if (free_reads) {
+        if (!fixed_reads) decide(Form::free);
+        return free;
+    }
+    if (fixed_reads) {
+        decide(Form::fixed);
+        return fixed;
+    }
+    if (free_cuts) return free;
+    if (fixed_cuts) return fixed;
+    std::string reason = std::string("cannot read the line as ") + what;
+    if (form_ == Form::fixed)
+        reason += " in fixed form (fields in columns 2-3, 5-12, 15-22, 25-36, 40-47, 50-61), the form of the file since line " +
+                  std::to_string(form_line_);
+    else if (form_ == Form::free)
+        reason += " in free form (items apart by blanks, names without blanks), the form of the file since line " +
+                  std::to_string(form_line_);
+    refuse(reason);
 }
 
 void Reader::line(std::string_view line) {
@@ -403,28 +566,23 @@ void Reader::data_line(std::string_view line, const std::vector<std::string>& wo
             objsense_word(words[0]);
             section_ = Section::none;
             return;
-        case Section::rows: rows_line(line, words); return;
+        case Section::rows: rows_line(line_fields(line, words, "a ROWS line (type and name)")); return;
         case Section::columns: columns_line(line, words); return;
         case Section::rhs:
-        case Section::ranges: vector_line(line, words); return;
-        case Section::bounds: bounds_line(line, words); return;
+        case Section::ranges:
+            vector_line(line_fields(line, words, "a RHS or RANGES line ([set,] row, value [, row, value])"));
+            return;
+        case Section::bounds: bounds_line(line_fields(line, words, "a BOUNDS line (type, [set,] column [, value])")); return;
         case Section::name: refuse("data after NAME, before ROWS");
         default: refuse("data outside any section");
     }
 }
 
-void Reader::rows_line(std::string_view line, const std::vector<std::string>& words) {
-    std::string type, name;
-    if (words.size() == 2) {
-        type = words[0];
-        name = words[1];
-    } else {
-        const auto f = fixed_or_refuse(line, "a ROWS line (type and name)");
-        type = f[0];
-        name = f[1];
-        if (!f[2].empty() || !f[3].empty() || !f[4].empty() || !f[5].empty())
-            refuse("a ROWS line holds more than a type and a name");
-    }
+void Reader::rows_line(const Fields& f) {
+    const std::string& type = f[F_TYPE];
+    const std::string& name = f[F_NAME];
+    if (!f[F_ROW1].empty() || !f[F_VALUE1].empty() || !f[F_ROW2].empty() || !f[F_VALUE2].empty())
+        refuse("a ROWS line holds more than a type and a name");
     const std::string t = upper_case(type);
     MpsRowKind kind;
     if (t == "N") kind = MpsRowKind::free;
@@ -454,41 +612,32 @@ void Reader::add_entry(const std::string& row_name, const std::string& value_tex
     else col.entries.push_back({row, v});
 }
 
-void Reader::columns_line(std::string_view line, const std::vector<std::string>& words) {
-    // A marker line: name 'MARKER' 'INTORG' or 'INTEND'.
+// A marker line, in either form: name 'MARKER' 'INTORG' or 'INTEND' (the
+// fixed form has the second word in field 3, the third in field 5 or 4).
+bool Reader::is_marker(std::string_view line, const std::vector<std::string>& words, std::string& marker) const {
     if (words.size() == 3 && upper_case(words[1]) == "'MARKER'") {
-        const std::string m = upper_case(words[2]);
+        marker = words[2];
+        return true;
+    }
+    Fields f;
+    if (form_ == Form::free || !fixed_fields(line, f) || upper_case(f[F_ROW1]) != "'MARKER'") return false;
+    marker = !f[F_ROW2].empty() ? f[F_ROW2] : f[F_VALUE1];
+    return true;
+}
+
+void Reader::columns_line(std::string_view line, const std::vector<std::string>& words) {
+    std::string marker;
+    if (is_marker(line, words, marker)) {
+        const std::string m = upper_case(marker);
         if (m == "'INTORG'") integer_ = true;
         else if (m == "'INTEND'") integer_ = false;
-        else refuse("unknown marker " + words[2]);
+        else refuse("unknown marker " + marker);
         return;
     }
-    std::string col, r1, v1, r2, v2;
-    auto known = [&] { return row_index_.count(r1) != 0 && (r2.empty() || row_index_.count(r2) != 0); };
-    if (words.size() == 3 || words.size() == 5) {
-        col = words[0];
-        r1 = words[1];
-        v1 = words[2];
-        if (words.size() == 5) {
-            r2 = words[3];
-            v2 = words[4];
-        }
-    }
-    // The words do not fit, or name unknown rows where the fixed-form fields
-    // name known ones: the line is read by its fields.
-    std::vector<std::string> f;
-    const bool fits = words.size() == 3 || words.size() == 5;
-    if (!fits || (!known() && fixed_fields(line, f) && row_index_.count(f[2]) != 0 &&
-                  (f[4].empty() || row_index_.count(f[4]) != 0))) {
-        f = fixed_or_refuse(line, "a COLUMNS line (column, row, value [, row, value])");
-        col = f[1];
-        r1 = f[2];
-        v1 = f[3];
-        r2 = f[4];
-        v2 = f[5];
-        if (r1.empty() || v1.empty() || r2.empty() != v2.empty())
-            refuse("a COLUMNS line needs a column, a row and a value");
-    }
+    const Fields f = line_fields(line, words, "a COLUMNS line (column, row, value [, row, value])");
+    const std::string& col = f[F_NAME];
+    if (!f[F_TYPE].empty() || f[F_ROW1].empty() || f[F_VALUE1].empty() || f[F_ROW2].empty() != f[F_VALUE2].empty())
+        refuse("a COLUMNS line needs a column, a row and a value");
     check_name(col, "column");
     if (m_.columns.empty() || m_.columns.back().name != col) {
         if (column_index_.count(col) != 0) refuse("column " + col + " appears again after other columns");
@@ -497,12 +646,14 @@ void Reader::columns_line(std::string_view line, const std::vector<std::string>&
         MpsColumn c;
         c.name = col;
         c.integer = integer_;
+        // An integer column starts with the bounds [0, 1]; BOUNDS changes them one at a time.
+        if (integer_) c.upper = 1;
         m_.columns.push_back(std::move(c));
         entry_given_.clear();
         lower_set_.push_back(0);
     }
-    add_entry(r1, v1);
-    if (!r2.empty()) add_entry(r2, v2);
+    add_entry(f[F_ROW1], f[F_VALUE1]);
+    if (!f[F_ROW2].empty()) add_entry(f[F_ROW2], f[F_VALUE2]);
 }
 
 void Reader::set_vector(const std::string& set, const std::string& row_name, const std::string& value_text) {
@@ -527,60 +678,32 @@ void Reader::set_vector(const std::string& set, const std::string& row_name, con
         if (row == m_.objective) m_.objective_constant = -v;
         else r.rhs = v;
     } else {
-        if (r.kind == MpsRowKind::free) refuse("a range on the free row " + row_name);
+        // A free row has no limits for a range to widen.
+        if (r.kind == MpsRowKind::free) {
+            warn("a range on the free row " + row_name + " means nothing: it is ignored");
+            return;
+        }
         r.ranged = true;
         r.range = v;
     }
 }
 
-void Reader::vector_line(std::string_view line, const std::vector<std::string>& words) {
-    std::string set, r1, v1, r2, v2;
-    auto known = [&] { return row_index_.count(r1) != 0 && (r2.empty() || row_index_.count(r2) != 0); };
-    bool fits = true;
-    switch (words.size()) {
-        case 2: r1 = words[0]; v1 = words[1]; break;
-        case 3: set = words[0]; r1 = words[1]; v1 = words[2]; break;
-        case 4: r1 = words[0]; v1 = words[1]; r2 = words[2]; v2 = words[3]; break;
-        case 5: set = words[0]; r1 = words[1]; v1 = words[2]; r2 = words[3]; v2 = words[4]; break;
-        default: fits = false;
-    }
-    std::vector<std::string> f;
-    if (!fits || (!known() && fixed_fields(line, f) && row_index_.count(f[2]) != 0 &&
-                  (f[4].empty() || row_index_.count(f[4]) != 0))) {
-        f = fixed_or_refuse(line, "a RHS or RANGES line ([set,] row, value [, row, value])");
-        set = f[1];
-        r1 = f[2];
-        v1 = f[3];
-        r2 = f[4];
-        v2 = f[5];
-        if (r1.empty() || v1.empty() || r2.empty() != v2.empty()) refuse("a RHS or RANGES line needs a row and a value");
-    }
-    set_vector(set, r1, v1);
-    if (!r2.empty()) set_vector(set, r2, v2);
+void Reader::vector_line(const Fields& f) {
+    if (!f[F_TYPE].empty() || f[F_ROW1].empty() || f[F_VALUE1].empty() || f[F_ROW2].empty() != f[F_VALUE2].empty())
+        refuse("a RHS or RANGES line needs a row and a value");
+    set_vector(f[F_NAME], f[F_ROW1], f[F_VALUE1]);
+    if (!f[F_ROW2].empty()) set_vector(f[F_NAME], f[F_ROW2], f[F_VALUE2]);
 }
 
-void Reader::bounds_line(std::string_view line, const std::vector<std::string>& words) {
-    const std::string type = upper_case(words[0]);
-    const bool valued = type == "UP" || type == "LO" || type == "FX" || type == "LI" || type == "UI";
-    const bool unvalued = type == "FR" || type == "MI" || type == "PL" || type == "BV";
-    if (!valued && !unvalued) refuse("unknown bound type " + words[0]);
-    std::string set, col, value;
-    const size_t n = words.size();
-    bool fits = true;
-    if (valued && n == 4) { set = words[1]; col = words[2]; value = words[3]; }
-    else if (valued && n == 3) { col = words[1]; value = words[2]; }
-    else if (unvalued && n == 3) { set = words[1]; col = words[2]; }
-    else if (unvalued && n == 2) { col = words[1]; }
-    else if (unvalued && n == 4) { set = words[1]; col = words[2]; }  // a value after BV, FR, ... is ignored
-    else fits = false;
-    std::vector<std::string> f;
-    if (!fits || (column_index_.count(col) == 0 && fixed_fields(line, f) && column_index_.count(f[2]) != 0)) {
-        f = fixed_or_refuse(line, "a BOUNDS line (type, [set,] column [, value])");
-        set = f[1];
-        col = f[2];
-        value = f[3];
-        if (col.empty() || (valued && value.empty())) refuse("a BOUNDS line needs a column" + std::string(valued ? " and a value" : ""));
-    }
+void Reader::bounds_line(const Fields& f) {
+    const std::string type = upper_case(f[F_TYPE]);
+    const bool valued = valued_bound(type);
+    if (!valued && !unvalued_bound(type)) refuse("unknown bound type " + f[F_TYPE]);
+    const std::string& set = f[F_NAME];
+    const std::string& col = f[F_ROW1];
+    const std::string& value = f[F_VALUE1];
+    if (col.empty() || (valued && value.empty()) || !f[F_ROW2].empty() || !f[F_VALUE2].empty())
+        refuse("a BOUNDS line needs a column" + std::string(valued ? " and a value" : ""));
     if (!bound_set_named_) {
         bound_set_ = set;
         bound_set_named_ = true;
@@ -690,7 +813,7 @@ bool mps_read_source(const MpsSource& source, const std::string& file, MpsModel&
                      int name_limit) {
     model = MpsModel{};
     MpsModel read;
-    Reader reader(read, name_limit);
+    Reader reader(read, name_limit, file);
     try {
         read_source(source, reader);
     } catch (const Refusal& r) {

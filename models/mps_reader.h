@@ -2,11 +2,19 @@
 // form, read whole into an MpsModel or refused with the file, the line and
 // the reason. Nothing is half-read: on refusal the model given is left empty.
 //
-// One reader takes both forms. Every data line is split at blanks (free form,
-// which also reads every fixed-form file whose names hold no blanks); a line
-// whose words do not fit its section is read again by the fixed-form fields
-// (columns 2-3, 5-12, 15-22, 25-36, 40-47, 50-61), so fixed-form names with
-// blanks inside are read too. A model whose bytes start with the gzip magic
+// One reader takes both forms, and reads a file in one of them. A data line
+// is split at blanks (free form) and cut into the fixed-form fields (columns
+// 2-3, 5-12, 15-22, 25-36, 40-47, 50-61; a number in field 4 may run on to
+// column 39, one in field 6 past column 61 to its end; a '$' at the start of
+// field 3 or 5 starts a comment that runs to the line's end). Until a line
+// reads in only one of the two forms, each line is read by the form that
+// reads it (the free one where both do); from that line on, the file is in
+// that form and every further line is read by it alone. Names with blanks,
+// blank names and '$' comments are therefore fixed form only. In fixed form a
+// blank column name in COLUMNS, and a blank set name in RHS, RANGES and
+// BOUNDS, is the name of the line before (a first blank set name is the
+// unnamed set); in free form an RHS or RANGES line without a set name is in
+// the set of the line before. A model whose bytes start with the gzip magic
 // (1Fh 8Bh) is inflated through zlib first. The model is read as it arrives,
 // a line at a time: a refusal comes at the first bad line, with nothing after
 // it read, and what is held is the model read so far and one line. Plain or
@@ -21,20 +29,25 @@
 //   RHS       [set] row value [row value]; on the objective row: the objective
 //             gets the constant minus that value
 //   RANGES    [set] row value [row value]: L row [b-|R|, b], G row [b, b+|R|],
-//             E row [b, b+R] for R > 0, [b+R, b] for R < 0
+//             E row [b, b+R] for R > 0, [b+R, b] for R < 0; a range on a free
+//             row means nothing: it is ignored, with a warning
 //   BOUNDS    type [set] column [value]: UP, LO, FX, FR, MI, PL, BV, LI, UI;
 //             UP (and UI) with a negative value on a column whose lower bound
 //             is 0 also make the lower bound minus infinity
 //   ENDATA
 // Lines starting with '*' are comments; blank lines are skipped. A bound
 // value of magnitude 1E+30 or more means no bound. Defaults: lower bound 0,
-// upper bound infinity (integer columns too).
+// upper bound infinity; a column between INTORG and INTEND starts with the
+// bounds [0, 1] instead, which its BOUNDS lines change one at a time.
+// Names may be of any length and hold any printable character, quotes too:
+// the model keeps them whole (the system's own records hold shorter ones, see
+// models/plan_import.h).
 //
 // Refused: a file that is empty, not text, or lacks ROWS, COLUMNS or ENDATA;
 // an unknown section or row type; a duplicate row; an unknown row or column;
 // a column that comes back after others; an entry, right-hand side or range
 // given twice; a second RHS, RANGES or BOUNDS set; a number that is not one;
-// a name longer than MPS_NAME_WIDTH or holding a quote or a control byte; and
+// a name holding a control byte; a line that the file's form cannot read; and
 // more than `name_limit` rows and columns (free rows other than the objective
 // not counted), the names the system has room for.
 #pragma once
@@ -49,7 +62,8 @@
 
 namespace vx {
 
-// The longest name the system keeps: the name field of a carried list entry.
+// The longest name the system's own records keep: the name field of a
+// carried list entry. A model's names may be longer.
 inline constexpr size_t MPS_NAME_WIDTH = 32;
 // Rows and columns together that the name table holds.
 inline constexpr int MPS_NAME_LIMIT = 800;
@@ -97,6 +111,9 @@ struct MpsModel {
     double objective_constant = 0;  // minus the right-hand side of the objective row
     std::vector<MpsRow> rows;       // every row of ROWS, the objective included
     std::vector<MpsColumn> columns;
+    // What the reader passed over, each "FILE:LINE: warning: REASON", for
+    // standard error (a range on a free row).
+    std::vector<std::string> warnings;
 };
 
 struct MpsError {

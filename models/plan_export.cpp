@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <span>
 
 #include "common/codes.h"
 #include "common/listfile.h"
 #include "common/plan_matrix_file.h"
+#include "platform/beneath.h"
 #include "platform/errors.h"
 
 namespace vx {
@@ -18,17 +20,28 @@ namespace fs = std::filesystem;
 // The plan's list and matrix files as an MPS model.
 // `names` (when given) are used only when they name every column of the
 // plan, and the objective then gets the import's constant back.
+namespace {
+
+// A file of the plan, read beneath `root` without following a link; an empty
+// root reads it beneath its own folder.
+bool read_plan_file(const fs::path& root, const fs::path& path, std::string& bytes, std::string& error) {
+    if (root.empty()) return read_beneath(path.parent_path().empty() ? fs::path(".") : path.parent_path(),
+                                          path.filename(), bytes, error);
+    return read_beneath(root, path.lexically_relative(root), bytes, error);
+}
+
+}  // namespace
+
 bool plan_as_model(const fs::path& list_path, const fs::path& matrix_path, const ShownNames* names, MpsModel& model,
-                   std::string& error) {
-    std::ifstream lin(list_path, std::ios::binary);
-    std::ifstream min(matrix_path, std::ios::binary);
-    if (!lin || !min) {
-        error = "the plan's files " + list_path.string() + " and " + matrix_path.string() + " cannot be read";
+                   std::string& error, const fs::path& root) {
+    std::string list, matrix, why;
+    if (!read_plan_file(root, list_path, list, why) || !read_plan_file(root, matrix_path, matrix, why)) {
+        error = "the plan's files " + list_path.string() + " and " + matrix_path.string() + " cannot be read (" +
+                why + ")";
         return false;
     }
     ListReader in;
-    in.open_text(std::string(std::istreambuf_iterator<char>(lin), std::istreambuf_iterator<char>()));
-    const std::string matrix(std::istreambuf_iterator<char>(min), {});
+    in.open_text(list);
     MpsModel m;
     try {
         const long rows = in.read_integer();
@@ -69,7 +82,7 @@ bool plan_as_model(const fs::path& list_path, const fs::path& matrix_path, const
             const std::string system_name = in.read_text();
             // Names of another plan: the plan is written with its own.
             if (names != nullptr && !names->knows_column(system_name))
-                return plan_as_model(list_path, matrix_path, nullptr, model, error);
+                return plan_as_model(list_path, matrix_path, nullptr, model, error, root);
             c.name = names != nullptr ? names->column(system_name) : system_name;
             m.columns.push_back(c);
         }
@@ -126,6 +139,75 @@ bool plan_as_model(const fs::path& list_path, const fs::path& matrix_path, const
     if (names != nullptr && m.objective >= 0) m.objective_constant = names->objective_constant;
     model = std::move(m);
     return true;
+}
+
+namespace {
+
+// A description as an MPS name: printable bytes but blanks and quotes, no
+// comment mark at its start, cut to the limit; the key when nothing is left.
+std::string mps_name_of(const std::string& description, const std::string& key) {
+    std::string out;
+    for (const char c : description) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        out += u > ' ' && u < 127 && c != '"' && c != '\'' ? c : '_';
+    }
+    while (!out.empty() && out.front() == '_') out.erase(out.begin());
+    while (!out.empty() && out.back() == '_') out.pop_back();
+    if (!out.empty() && (out.front() == '*' || out.front() == '$')) out.insert(out.begin(), '_');
+    if (out.size() > EXPORT_NAME_LIMIT) out.resize(EXPORT_NAME_LIMIT);
+    if (out.empty())
+        for (const char c : key) out += c == ' ' ? '_' : c;
+    return out;
+}
+
+// The names of one kind (rows, or columns) by their descriptions, each
+// unique among them; a line of each for the comment block.
+void name_by_descriptions(const std::vector<std::string*>& names, const std::vector<std::string>& shown,
+                          const char* kind, std::vector<std::string>& key_lines) {
+    std::set<std::string> used;
+    for (size_t k = 0; k < names.size(); ++k) {
+        const std::string key = *names[k];
+        const std::string base = mps_name_of(shown[k], key);
+        std::string candidate = base;
+        for (int n = 2; used.count(candidate) != 0; ++n) candidate = base + "~" + std::to_string(n);
+        used.insert(candidate);
+        *names[k] = candidate;
+        std::string line = std::string(kind) + " " + candidate;
+        line += std::string(line.size() < 50 ? 50 - line.size() : 1, ' ') + "key " + key;
+        key_lines.push_back(line);
+    }
+}
+
+}  // namespace
+
+bool name_by_planner(MpsModel& model, const ShownNames& names, std::vector<std::string>& key_lines) {
+    for (const MpsColumn& c : model.columns)
+        if (!names.knows_column(c.name)) return false;
+    std::vector<std::string*> rows, columns;
+    std::vector<std::string> row_shown, column_shown;
+    for (MpsRow& r : model.rows) {
+        const std::string shown = names.row(r.name);
+        row_shown.push_back(shown == r.name ? std::string() : shown);
+        rows.push_back(&r.name);
+    }
+    for (MpsColumn& c : model.columns) {
+        column_shown.push_back(names.column(c.name));
+        columns.push_back(&c.name);
+    }
+    key_lines.push_back("the planner's names of the plan, each with its key in the system:");
+    name_by_descriptions(rows, row_shown, "row   ", key_lines);
+    name_by_descriptions(columns, column_shown, "column", key_lines);
+    return true;
+}
+
+std::string with_comment_lines(const std::string& mps_text, const std::vector<std::string>& lines) {
+    if (lines.empty()) return mps_text;
+    const size_t end = mps_text.find('\n');
+    const size_t at = end == std::string::npos ? mps_text.size() : end + 1;
+    std::string out = mps_text.substr(0, at);
+    if (end == std::string::npos) out += "\n";
+    for (const std::string& line : lines) out += "* " + line + "\n";
+    return out + mps_text.substr(at);
 }
 
 }  // namespace vx

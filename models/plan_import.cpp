@@ -211,10 +211,36 @@ bool take_out_singletons(PlanImport& plan, std::string& reason, std::vector<Impo
     return true;
 }
 
+// Whether the system's records hold a row name as it is: at most
+// MPS_NAME_WIDTH characters (the swap file's name field), and no '"' (the
+// list form's quote).
+bool held_as_it_is(const std::string& name) { return name.size() <= MPS_NAME_WIDTH && name.find('"') == std::string::npos; }
+
+// The name the system's records hold for a model row name they cannot: each
+// '"' as '\'', cut where longer, with '~' and a number where that meets
+// another name.
+std::string held_name(const std::string& name, const std::unordered_set<std::string>& used) {
+    std::string base = name;
+    std::replace(base.begin(), base.end(), '"', '\'');
+    if (base.size() <= MPS_NAME_WIDTH && used.count(base) == 0) return base;
+    for (int k = 1;; ++k) {
+        const std::string tail = "~" + std::to_string(k);
+        std::string candidate = base.substr(0, std::min(base.size(), MPS_NAME_WIDTH - tail.size())) + tail;
+        if (used.count(candidate) == 0) return candidate;
+    }
+}
+
 void rename_rows(PlanImport& plan) {
     std::unordered_set<std::string> used{plan.objective_name};
     for (const PlanRow& r : plan.rows) used.insert(r.name);
     for (PlanRow& r : plan.rows) {
+        if (!held_as_it_is(r.name)) {
+            const std::string name = held_name(r.name, used);
+            plan.notes.push_back("row " + r.name + " has a name longer than the system's records hold, or a quote: it is " +
+                                 name + " in the system");
+            used.insert(name);
+            r.name = name;
+        }
         if (!reserved_row_name(r.name, plan.objective_name)) continue;
         std::string name = "." + r.name;
         while ((used.count(name) != 0 || reserved_row_name(name, plan.objective_name)) && name.size() <= MPS_NAME_WIDTH)
@@ -554,11 +580,15 @@ std::string plan_column_shown_name(const PlanImport& plan, const PlanColumn& col
 std::string plan_import_names_text(const PlanImport& plan) {
     std::string text = record_line({static_cast<long>(plan.columns.size()), static_cast<long>(plan.rows.size() + 1),
                                     plan.objective_constant});
-    for (const PlanColumn& c : plan.columns) text += record_line({c.key_name, plan_column_shown_name(plan, c)});
+    // Each name as the file holds it: a model's name may hold a quote.
+    const auto pair = [](const std::string& system, const std::string& shown) {
+        return record_line({shown_name_item(system), shown_name_item(shown)});
+    };
+    for (const PlanColumn& c : plan.columns) text += pair(c.key_name, plan_column_shown_name(plan, c));
     const MpsModel& m = plan.model;
-    text += record_line({plan.objective_name, m.objective >= 0 ? m.rows[static_cast<size_t>(m.objective)].name
-                                                                : std::string(DEFAULT_OBJECTIVE_ROW_NAME)});
-    for (const PlanRow& r : plan.rows) text += record_line({r.name, plan.model.rows[static_cast<size_t>(r.model_row)].name});
+    text += pair(plan.objective_name, m.objective >= 0 ? m.rows[static_cast<size_t>(m.objective)].name
+                                                       : std::string(DEFAULT_OBJECTIVE_ROW_NAME));
+    for (const PlanRow& r : plan.rows) text += pair(r.name, plan.model.rows[static_cast<size_t>(r.model_row)].name);
     return text + "\x1A\r\n";
 }
 

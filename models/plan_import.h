@@ -43,7 +43,11 @@
 // Columns get the key names "#1", "#2", ... (data keys 1, 2, ..., group 0);
 // rows keep the model's names (or the new one where renamed); the objective
 // row is named by the objective label, the whole text as the generator looks
-// it up (" min: " or " max: " and six characters).
+// it up (" min: " or " max: " and six characters). A row name the system's
+// records cannot hold (longer than MPS_NAME_WIDTH, or with a '"', the list
+// form's quote) is held as one they can: each '"' as '\'', cut to leave room
+// for '~' and a number that sets it apart. The model's names stay whole in
+// the model and in VX.NAM, for everything shown.
 //
 // The records of VX.DTA (list form, one record a line; c, l, u, v, a, lo and
 // hi are double items of 16 digits, which the generator rounds as it reads):

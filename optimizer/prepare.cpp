@@ -9,6 +9,7 @@
 #include <cmath>
 #include <string>
 
+#include "common/host_settings.h"
 #include "common/numforms.h"
 #include "matrix/matrix.h"
 #include "optimizer/optimizer.h"
@@ -91,8 +92,13 @@ double shifted_rhs(int i) {
     return b;
 }
 
-// Step E for one row: which auxiliary columns it needs.
-void decide_auxiliary_columns(int i) {
+// Step E for one row: which auxiliary columns it needs. With the slack start
+// (an installation's or a run's choice, common/host_settings.h) a <= row
+// whose shifted right-hand side is 0 or more starts on its slack, as a zero
+// row always does: the slack's value b' is within its bounds, so the row
+// needs no artificial and phase 1 has less to do. The optimum is the same;
+// the iterations and the trace are not the suite's own.
+void decide_auxiliary_columns(int i, bool slack_start) {
     const double b = static_cast<double>(row_rhs(i));
     const double r = static_cast<double>(row_upper(i)) - b;
     bool zero_row = b <= SMALL_DOUBLE && r <= SMALL_DOUBLE;
@@ -110,7 +116,7 @@ void decide_auxiliary_columns(int i) {
         slack_sign(i) = 1;
         if (shifted < 0) {
             artificial_sign(i) = -1;
-        } else if (!zero_row) {
+        } else if (!zero_row && !slack_start) {
             artificial_sign(i) = 1;
         }
     } else if (type == ROW_EQ || type == ROW_EQ_LABELLED) {
@@ -177,13 +183,14 @@ void add_auxiliary_columns() {
     for (int i = 1; i <= m + 1; ++i) matrix_put(static_cast<int16_t>(i), 0, static_cast<double>(row_rhs(i)));
 
     // E. the auxiliary columns each row needs
+    const bool slack_start = read_host_settings().slack_start;
     int slacks = 0;
     int artificials = 0;
     for (int i = 1; i <= m; ++i) {
         check_point();
         const int16_t type = row_type(i);
         if (type < ROW_LE || type > ROW_EQ_LABELLED) continue;
-        decide_auxiliary_columns(i);
+        decide_auxiliary_columns(i, slack_start);
         if (slack_sign(i) != 0) ++slacks;
         if (artificial_sign(i) != 0) ++artificials;
     }

@@ -13,7 +13,9 @@
 
 #include "matrix/matrix.h"
 #include "optimizer/optimizer.h"
+#include "optimizer/ranging.h"
 #include "optimizer/texts.h"
+#include "platform/phase_clock.h"
 #include "services/services.h"
 
 namespace vx {
@@ -232,6 +234,7 @@ void clear_passed_over() { opt.passed_over.clear(); }
 // A feasible phase 1 ends: the artificial columns bounded by 0 and driven
 // out where they can be, the objective loaded.
 void start_phase_2() {
+    phase_mark("phase_1");
     clear_passed_over();
     opt.pricing_limit = static_cast<int16_t>(opt.column_count - opt.artificial_count);
     note_objective_moved();
@@ -528,15 +531,20 @@ void solve() {
     run.iteration_count = 0;
     take_planner_data();
     transform_bounds();
+    phase_mark("transform_bounds");
     if (opt.method == METHOD_DUAL) {
         run_dual();
     } else {
         canonical_form();
         if (tracing()) write_trace_block();
+        phase_mark("canonical_form");
         run_primal();
     }
     leave_derived_bounds();
+    phase_mark(opt.method == METHOD_DUAL ? "dual" : "phase_2");
     check_plan();
+    phase_mark("check_plan");
+    write_ranges_file();  // before the write-back turns the ranges back into bounds
     write_back();
 }
 

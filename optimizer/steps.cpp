@@ -6,6 +6,7 @@
 
 #include "common/program.h"
 #include "optimizer/optimizer.h"
+#include "platform/phase_clock.h"
 
 namespace vx {
 
@@ -46,7 +47,10 @@ void run_optimizer_steps(int first, int last) {
     if (first < 1 || last > OPTIMIZER_STEP_COUNT || first > last)
         throw std::invalid_argument("no range of optimizer steps from " + std::to_string(first) + " to " +
                                     std::to_string(last));
-    for (int k = first; k <= last; ++k) OPTIMIZER_STEPS[static_cast<size_t>(k - 1)].run();
+    for (int k = first; k <= last; ++k) {
+        OPTIMIZER_STEPS[static_cast<size_t>(k - 1)].run();
+        phase_mark(OPTIMIZER_STEPS[static_cast<size_t>(k - 1)].name);
+    }
 }
 
 void run_optimizer_steps(std::string_view first, std::string_view last) {

@@ -117,6 +117,8 @@ void console_place_cursor(int row, int column, bool visible) {
     console_refresh();
 }
 
-void console_end() { terminal_close(); }
+void console_end() {
+    terminal_close(hand_over_in_progress() ? TerminalLeave::in_place : TerminalLeave::below);
+}
 
 }  // namespace vx

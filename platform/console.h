@@ -46,8 +46,9 @@ void console_clear(uint8_t attr);
 void console_write(int row, int column, std::string_view cp437_text, uint8_t attr);
 void console_place_cursor(int row, int column, bool visible);
 
-// Restores the terminal (raw input off, cursor shown at its last place,
-// colours reset). Safe to call more than once and from a signal path.
+// Restores the terminal (raw input off, colours reset, the cursor shown: at
+// its last place for a hand-over, below the screen's last written row when
+// the program ends). Safe to call more than once and from a signal path.
 void console_end();
 
 }  // namespace vx

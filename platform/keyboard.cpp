@@ -285,6 +285,10 @@ Key key_wait() {
 bool key_wait_for(double seconds, Key& key) {
     keyboard_start();
     KeyboardState& s = kb();
+    if (interrupted()) {
+        key = end_of_input();
+        return true;
+    }
     if (take_returned(key)) return true;
     if (s.source == Source::terminal) {
         const double deadline = monotonic_seconds() + seconds;
@@ -293,6 +297,7 @@ bool key_wait_for(double seconds, Key& key) {
             const double left = deadline - monotonic_seconds();
             if (left <= 0) return false;
             if (terminal_key(key, std::min(WAIT_SLICE_MS, static_cast<int>(left * 1000) + 1))) return true;
+            if (interrupted()) break;  // the signal woke the wait
         }
     } else if (key_poll(key)) {
         return true;

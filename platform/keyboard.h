@@ -59,7 +59,8 @@ bool key_poll(Key& key);
 Key key_wait();
 // Waits at most `seconds` for a key: true with it (a key with end_of_input at
 // the end of the input), false when none came in time. Only the terminal is
-// waited for; a script's next key, or its end, is there at once.
+// waited for; a script's next key, or its end, is there at once. An interrupt
+// is taken as key_wait takes it.
 bool key_wait_for(double seconds, Key& key);
 // True when the keys come from the terminal (no key script).
 bool keys_from_terminal();

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
@@ -51,13 +52,30 @@ std::string holder_text(int fd) {
     return text.empty() ? std::string("another run") : text;
 }
 
-// True when the holder's words "... (process N)" name a process that is there.
-bool names_live_process(const std::string& words) {
+// The process that the holder's words "... (process N)" name, or 0.
+long named_process(const std::string& words) {
     const std::string mark = "(process ";
     const size_t at = words.rfind(mark);
-    if (at == std::string::npos) return false;
-    const long pid = std::strtol(words.c_str() + at + mark.size(), nullptr, 10);
+    if (at == std::string::npos) return 0;
+    return std::strtol(words.c_str() + at + mark.size(), nullptr, 10);
+}
+
+// True when the holder's words name a process that is there.
+bool names_live_process(const std::string& words) {
+    const long pid = named_process(words);
     return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+}
+
+// The words are written over the last holder's in one write of a fixed
+// length, never truncated first, so that a second run reading them
+// meanwhile reads the one or the other, not a blank.
+void write_holder_words(int fd, std::string_view who) {
+    std::string words = std::string(who) + " (process " + std::to_string(::getpid()) + ")";
+    words.resize(std::max(words.size(), HOLDER_RECORD_SIZE), ' ');
+    if (::pwrite(fd, words.data(), words.size(), 0) != static_cast<ssize_t>(words.size()) ||
+        ::ftruncate(fd, static_cast<off_t>(words.size())) != 0) {
+        // the lock holds without its words; a second run then names "another run"
+    }
 }
 
 int lock_file(int fd, int how) {
@@ -121,19 +139,65 @@ InstallationLock::Take InstallationLock::take(const fs::path& root, std::string_
             ::close(fd);
             continue;
         }
-        // The words are written over the last holder's in one write of a
-        // fixed length, never truncated first, so that a second run reading
-        // them meanwhile reads the one or the other, not a blank.
-        std::string words = std::string(who) + " (process " + std::to_string(::getpid()) + ")";
-        words.resize(std::max(words.size(), HOLDER_RECORD_SIZE), ' ');
-        if (::pwrite(fd, words.data(), words.size(), 0) != static_cast<ssize_t>(words.size()) ||
-            ::ftruncate(fd, static_cast<off_t>(words.size())) != 0) {
-            // the lock holds without its words; a second run then names "another run"
-        }
+        write_holder_words(fd, who);
         fd_ = fd;
         file_ = file;
         return Take::held;
     }
+}
+
+namespace {
+
+// The descriptor VX_LOCK names, when it is open on the lock file of `root`
+// (the same file as the name gives now); -1 otherwise.
+int inherited_lock_file(const fs::path& root) {
+    const char* text = std::getenv(LOCK_VARIABLE);
+    if (text == nullptr || *text < '0' || *text > '9') return -1;
+    char* end = nullptr;
+    errno = 0;
+    const long fd = std::strtol(text, &end, 10);
+    if (*end != '\0' || errno != 0 || fd < 0 || fd > INT32_MAX) return -1;
+    struct stat st {};
+    if (::fstat(static_cast<int>(fd), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return still_named(static_cast<int>(fd), root / INSTALLATION_LOCK_FILE) ? static_cast<int>(fd) : -1;
+}
+
+}  // namespace
+
+InstallationLock::Take InstallationLock::take_for_program(const fs::path& root, std::string_view who,
+                                                          std::string& holder) {
+    release();
+    const fs::path file = root / INSTALLATION_LOCK_FILE;
+    if (const int fd = inherited_lock_file(root); fd >= 0) {
+        // The lock of this open file is the run's own: taking it again
+        // through the same descriptor succeeds; through another run's open
+        // file it fails at once.
+        if (lock_file(fd, LOCK_EX | LOCK_NB) == 0) {
+            // The words are this program's when no run held the lock before
+            // (the one that named it has let go) and when they name this
+            // process (a program before this one in its place took it).
+            const std::string words = holder_text(fd);
+            if (!names_live_process(words) || named_process(words) == ::getpid()) write_holder_words(fd, who);
+            fd_ = fd;
+            file_ = file;
+            hand_on();
+            return Take::held;
+        }
+        if (errno != EWOULDBLOCK) {
+            holder = file.string() + ": " + std::strerror(errno);
+            return Take::failed;
+        }
+        // Another run holds the file that this descriptor names: refused
+        // below, as without a descriptor.
+    }
+    const Take got = take(root, who, false, holder);
+    if (got == Take::held) hand_on();
+    return got;
+}
+
+void InstallationLock::hand_on() const {
+    if (fd_ < 0) return;
+    ::setenv(LOCK_VARIABLE, std::to_string(fd_).c_str(), 1);
 }
 
 void InstallationLock::release() {
@@ -147,9 +211,10 @@ void InstallationLock::release_and_forget() {
     release();
 }
 
-std::string installation_busy_line(std::string_view command, const fs::path& root, const std::string& holder) {
+std::string installation_busy_line(std::string_view command, const fs::path& root, const std::string& holder,
+                                   bool can_wait) {
     return std::string(command) + ": the installation " + root.string() + " is in use by " + holder +
-           "; run again when it has ended, or with --wait";
+           "; run again when it has ended" + (can_wait ? ", or with --wait" : "");
 }
 
 int remove_abandoned_run_folders(const fs::path& base, std::string_view prefix) {

@@ -21,6 +21,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/interrupt.h"
+#include "platform/phase_clock.h"
 
 extern char** environ;
 
@@ -30,6 +31,9 @@ namespace fs = std::filesystem;
 namespace {
 std::string g_name;
 std::string g_tail;
+bool g_handing_over = false;  // exec_with_handoff is running the hooks for a hand-over
+bool (*g_replacement)(std::string_view) = nullptr;  // set_program_replacement
+
 std::vector<std::function<void()>>& hooks() {
     static std::vector<std::function<void()>> list;
     return list;
@@ -60,6 +64,8 @@ const std::string& program_name() { return g_name; }
 const std::string& command_tail() { return g_tail; }
 
 void register_shutdown_hook(std::function<void()> hook) { hooks().push_back(std::move(hook)); }
+
+void set_program_replacement(bool (*replace)(std::string_view name)) { g_replacement = replace; }
 
 void run_shutdown_hooks() {
     auto& list = hooks();
@@ -106,6 +112,7 @@ void exec_found(const fs::path& program, std::string_view name) {
     flush_files();
     const std::string arg0(name);
     char* argv[] = {const_cast<char*>(arg0.c_str()), nullptr};
+    phase_mark("exec");
     ::execv(program.c_str(), argv);
 }
 
@@ -245,13 +252,23 @@ bool run_host_command_and_wait(const std::vector<std::string>& words, std::strin
     return started;
 }
 
+bool hand_over_in_progress() { return g_handing_over; }
+
 bool exec_with_handoff(std::string_view name, std::string_view handoff_name,
                        const std::function<std::vector<uint8_t>()>& record) {
     const fs::path program = find_program(name);
     if (program.empty()) return false;
     const fs::path file = fs::absolute(host_path(handoff_name));
     hand_on_interrupt();
-    run_shutdown_hooks();
+    {
+        // Reset however the hooks end: a failed one is a run-time error of
+        // a program that has not handed over.
+        struct HandingOver {
+            HandingOver() { g_handing_over = true; }
+            ~HandingOver() { g_handing_over = false; }
+        } handing_over;
+        run_shutdown_hooks();
+    }
     close_all_files();
     {
         const std::vector<uint8_t> bytes = record();
@@ -269,6 +286,7 @@ bool exec_with_handoff(std::string_view name, std::string_view handoff_name,
         out.close();
     }
     ::setenv(HANDOFF_VARIABLE, file.c_str(), 1);
+    if (g_replacement != nullptr) (void)g_replacement(name);  // returns only for a program it does not run
     exec_found(program, name);
     // Still here: the exec failed.
     ::unlink(file.c_str());
@@ -286,8 +304,9 @@ HandoffTake take_handoff(std::string_view magic, std::vector<uint8_t>& bytes, st
     }
     where = var;
     ::unsetenv(HANDOFF_VARIABLE);  // `var` is not used beyond this point
-    const int fd = ::open(where.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return HandoffTake::unreadable;
+    // A link in place of the hand-off file is not followed (nor deleted).
+    const int fd = ::open(where.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0) return errno == ELOOP ? HandoffTake::link : HandoffTake::unreadable;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);

@@ -46,10 +46,24 @@ inline constexpr const char* PROGRAMS_VARIABLE = "VX_PROGRAMS";
 bool exec_with_handoff(std::string_view name, std::string_view handoff_name,
                        const std::function<std::vector<uint8_t>()>& record);
 
+// A process that runs the programs of its chain as calls (vx solve's chain
+// in one process): `replace(name)` is called where the exec would be, once
+// the hooks have run, the files are closed and the hand-off file is written
+// and named by VX_HANDOFF; it runs program `name` in this process and does
+// not return, or returns false at once for a program it does not run (the
+// exec then goes ahead). nullptr: every hand-over is an exec.
+void set_program_replacement(bool (*replace)(std::string_view name));
+
+// True while exec_with_handoff runs the shutdown hooks for a hand-over: the
+// next program takes the terminal as this one leaves it. False at every other
+// way out, where the program ends and the shell goes on below its screen.
+bool hand_over_in_progress();
+
 enum class HandoffTake {
     none,        // no VX_HANDOFF: a fresh start
     taken,       // `bytes` holds the whole file
     unreadable,  // VX_HANDOFF names a file that cannot be read
+    link,        // VX_HANDOFF names a symbolic link: not followed, left as it is
 };
 
 // Takes over the hand-off file named by VX_HANDOFF: reads it whole into

@@ -2,22 +2,22 @@
 //
 //   off       nothing sounds, nothing takes time (the default without a terminal)
 //   bell      a beep rings the terminal bell and lasts its time; tunes are
-//             silent, but they take their time in the background as on the
-//             PC (music_seconds_left), so a title screen held for its tunes
-//             stays up (the default on a terminal)
+//             silent and take no time (the default on a terminal)
 //   wav:FILE  every tone, beeps and tunes, goes into FILE as a square wave;
 //             nothing takes real time
+// A beep's time is cut short by an interrupt (Ctrl-C): the program that
+// takes it goes on to its end at once.
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
+#include <poll.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "platform/console.h"
+#include "platform/interrupt.h"
 #include "platform/speaker.h"
 #include "platform/terminal.h"
 #include "platform/timer.h"
@@ -34,7 +34,6 @@ struct SpeakerState {
     SoundBackend backend = SoundBackend::off;
     std::unique_ptr<WavWriter> wav;
     MusicState music;  // what the last tune of this program left
-    double music_ends = 0;  // bell: when the tunes played so far would end (monotonic seconds)
 };
 SpeakerState& speaker() {
     static SpeakerState s;
@@ -86,6 +85,14 @@ void ring_bell() {
         (void)!::write(STDERR_FILENO, "\a", 1);
 }
 
+// Waits `seconds`, or until an interrupt is pending.
+void wait_unless_interrupted(double seconds) {
+    const double until = monotonic_seconds() + seconds;
+    for (double left = seconds; left > 0 && interrupt_pending() == 0; left = until - monotonic_seconds()) {
+        ::poll(nullptr, 0, static_cast<int>(left * 1000) + 1);  // a signal ends it early
+    }
+}
+
 }  // namespace
 
 void play_tone(double frequency, double ticks) {
@@ -98,7 +105,7 @@ void play_tone(double frequency, double ticks) {
         break;
     case SoundBackend::bell:
         if (frequency > 0 && frequency != SILENT_FREQUENCY) ring_bell();
-        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        wait_unless_interrupted(seconds);
         break;
     case SoundBackend::wav:
         add_to_wav(s, frequency, seconds);
@@ -110,23 +117,10 @@ void play_music(std::string_view tune) {
     speaker_start();
     SpeakerState& s = speaker();
     const std::vector<Tone> tones = music_tones(tune, s.music);  // a bad tune raises before anything sounds
-    if (s.backend == SoundBackend::bell) {
-        // Unheard, the tune plays on after the ones before it.
-        double seconds = 0;
-        for (const Tone& t : tones) seconds += t.seconds;
-        s.music_ends = std::max(s.music_ends, monotonic_seconds()) + seconds;
-        return;
-    }
     for (const Tone& t : tones) {
         if (s.backend != SoundBackend::wav) return;
         add_to_wav(s, t.frequency, t.seconds);
     }
-}
-
-double music_seconds_left() {
-    speaker_start();
-    const double left = speaker().music_ends - monotonic_seconds();
-    return left > 0 ? left : 0;
 }
 
 }  // namespace vx

@@ -4,7 +4,9 @@
 // The parser turns a tune into tones; the backend plays them: VX_SOUND=off
 // (the default when headless), bell (the terminal bell for beeps, tunes
 // silent) or wav:FILE (square waves written to a WAV file). Tones of 32767 Hz
-// are silent pauses.
+// are silent pauses. No backend holds the program up for a tune: a tune
+// (in the background, MB, as the title tunes are) is written or dropped at
+// once and the program goes on.
 #pragma once
 
 #include <string_view>
@@ -37,9 +39,5 @@ std::vector<Tone> music_tones(std::string_view tune, MusicState& state);
 void play_music(std::string_view tune);
 // A tone of `frequency` Hz for `ticks` clock ticks.
 void play_tone(double frequency, double ticks);
-// How long the tunes played so far would still sound: with the bell backend,
-// which cannot sound them, they take their time all the same; 0 with the
-// other backends (off takes no time, wav writes the sound at once).
-double music_seconds_left();
 
 }  // namespace vx

@@ -219,6 +219,17 @@ std::vector<std::string> wrapped(const std::string& text, size_t columns) {
     return lines;
 }
 
+// The last row (from 1) that holds a character other than a blank; 0 when
+// every row is blank.
+int last_written_row(const CellGrid& cells) {
+    for (int r = CONSOLE_ROWS; r >= 1; --r) {
+        for (const Cell& c : cells[static_cast<size_t>(r - 1)]) {
+            if (c.ch != ' ' && c.ch != 0) return r;
+        }
+    }
+    return 0;
+}
+
 void show_too_small_notice(int rows, int columns) {
     std::string out = "\x1b[0m\x1b[?25l\x1b[H\x1b[2J";
     const std::vector<std::string> lines = terminal_notice_lines(rows, columns);
@@ -292,11 +303,18 @@ void terminal_draw(const CellGrid& cells, uint8_t border, int cursor_row, int cu
     t.too_small = false;
 }
 
-void terminal_close() {
+void terminal_close(TerminalLeave leave) {
     if (!t.open) return;
     if (restore_needs_output.load()) {
-        const RestoreText& r = restore_texts[restore_current.load()];
-        send(r.bytes, r.length);
+        const int last = leave == TerminalLeave::below && t.drawn ? last_written_row(t.shown) : 0;
+        if (last > 0) {
+            // From the last row a line feed goes on below, scrolling the
+            // window when the screen fills it.
+            send("\x1b[0m\x1b[" + std::to_string(last) + ";1H\r\n\x1b[?25h");
+        } else {
+            const RestoreText& r = restore_texts[restore_current.load()];
+            send(r.bytes, r.length);
+        }
     }
     if (t.have_saved) ::tcsetattr(IN, TCSANOW, &t.saved_modes);
     remove_handlers();

@@ -10,7 +10,8 @@
 //
 //   closed --terminal_open--> open (raw input, signal handlers)
 //   open --terminal_draw--> drawn (cursor under our control)
-//   open/drawn --terminal_close--> closed (modes restored, cursor shown)
+//   open/drawn --terminal_close--> closed (modes restored, cursor shown, in
+//         place for a hand-over, below the screen's last written row at the end)
 //   any --fatal signal--> modes restored, signal raised again (Ctrl-C,
 //         SIGTERM and SIGHUP are interrupts instead: platform/interrupt.h)
 #pragma once
@@ -49,8 +50,13 @@ void terminal_open();
 void console_hold_terminal();
 // Draws the cells and places the cursor (rows and columns from 1).
 void terminal_draw(const CellGrid& cells, uint8_t border, int cursor_row, int cursor_column, bool cursor_visible);
-// Restores the terminal; the cursor is left visible at its last place.
-void terminal_close();
+// Restores the terminal and shows the cursor: at its last place when the
+// next program of the session takes the terminal over (a hand-over), or, when
+// the program ends, at the start of the row below the last row that holds a
+// character, so that the shell's lines follow what the program leaves on the
+// screen and never write over it (past row 25 the window scrolls).
+enum class TerminalLeave { in_place, below };
+void terminal_close(TerminalLeave leave);
 
 // True once after the window changed its size (or the program came back from
 // a stop); the caller redraws.

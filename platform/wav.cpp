@@ -1,5 +1,6 @@
 #include "platform/wav.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,9 +44,38 @@ std::vector<uint8_t> header(uint32_t samples) {
 
 }  // namespace
 
+namespace {
+
+// Opens the sound file without following a link in its place: an existing
+// file for reading and writing, else a new one (exclusive creation, so that
+// a link planted meanwhile is not followed either). Null with the reason.
+std::FILE* open_sound_file(const std::string& path, bool& existed, std::string& error) {
+    existed = true;
+    int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+        existed = false;
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    }
+    if (fd < 0) {
+        error = errno == ELOOP ? path + " is a symbolic link; it is not written through"
+                               : "cannot " + std::string(existed ? "open " : "create ") + path + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    std::FILE* f = ::fdopen(fd, existed ? "r+b" : "w+b");
+    if (f == nullptr) {
+        error = "cannot open " + path + ": " + std::strerror(errno);
+        ::close(fd);
+    }
+    return f;
+}
+
+}  // namespace
+
 WavWriter::WavWriter(const std::string& path) : path_(path) {
-    std::FILE* f = std::fopen(path.c_str(), "r+b");
-    if (f) {
+    bool existed = false;
+    std::FILE* f = open_sound_file(path, existed, error_);
+    if (f == nullptr) return;
+    if (existed) {
         std::fseek(f, 0, SEEK_END);
         const long size = std::ftell(f);
         if (size > 0) {
@@ -64,12 +94,6 @@ WavWriter::WavWriter(const std::string& path) : path_(path) {
             disk_samples_ = samples_;
             header_on_disk_ = true;
             written_seconds_ = static_cast<double>(samples_) / WAV_SAMPLE_RATE;
-        }
-    } else {
-        f = std::fopen(path.c_str(), "w+b");
-        if (!f) {
-            error_ = "cannot create " + path + ": " + std::strerror(errno);
-            return;
         }
     }
     file_ = f;
@@ -96,13 +120,18 @@ void WavWriter::write_failed() { stop("cannot write " + path_ + ": " + std::stre
 
 void WavWriter::stop(const std::string& reason) {
     error_ = reason;
+    // the file itself, not the name: what is there now may be something else
+    const int fd = ::dup(::fileno(file_));
     std::fclose(file_);
     file_ = nullptr;
     // cut off what the last header does not count, so the file stays a valid
     // WAV (a fresh file whose header never got out is left empty); a device
     // is no regular file and is not cut
     const off_t good = header_on_disk_ ? static_cast<off_t>(WAV_HEADER_BYTES + disk_samples_) : 0;
-    (void)!::truncate(path_.c_str(), good);
+    if (fd >= 0) {
+        (void)!::ftruncate(fd, good);
+        ::close(fd);
+    }
 }
 
 void WavWriter::add(double frequency, double seconds) {

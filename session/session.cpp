@@ -10,13 +10,17 @@
 #include "common/numforms.h"
 #include "common/program.h"
 #include "common/runstate.h"
+#include "common/shown_names.h"
 #include "dispatcher/dispatcher.h"
 #include "dispatcher/texts.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/interrupt.h"
 #include "platform/keyboard.h"
 #include "platform/keyboard_decode.h"
 #include "screen/screen.h"
+#include "screen/service.h"
+#include "screen/service_state.h"
 #include "services/services.h"
 #include "session/session.h"
 
@@ -76,6 +80,36 @@ std::string right(const std::string& text, size_t width) {
     return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
 }
 
+// The column the optimizer's "problem UNBOUNDED" abort names, from the abort
+// box on screen 1's second page, with the planner's name beside its key.
+bool unbounded_column(std::string& column) {
+    const std::string row = page_row_text(service_state().pages[SECOND_PAGE], MESSAGE_ROW);
+    if (row.find(UNBOUNDED_MARK) == std::string::npos) return false;
+    const size_t open = row.find('<', row.find(UNBOUNDED_MARK));
+    const size_t close = open == std::string::npos ? std::string::npos : row.find('>', open + 1);
+    column = close == std::string::npos ? std::string() : row.substr(open + 1, close - open - 1);
+    ShownNames names;
+    if (!column.empty() && read_shown_names(run.home_path + std::string(FILE_MODEL_NAMES), names)) {
+        const std::string shown = names.column(column);
+        if (!shown.empty() && shown != column) column += " (" + shown + ")";
+    }
+    return true;
+}
+
+// The run's solution list kept for its scenario; without solution records
+// (nothing to keep) the older list goes.
+void keep_run_list(const ScenarioResult& result) {
+    KeptList list;
+    list.result = result;
+    try {
+        if (solution_table_of_run(list.table)) keep_solution_list(list);
+        else drop_kept_list(result.scenario);
+    } catch (const RuntimeError& e) {
+        drop_kept_list(result.scenario);
+        session_message += " (its solution list cannot be kept: run-time error " + std::to_string(e.number) + ")";
+    }
+}
+
 std::vector<std::string> scenario_lines() {
     std::vector<std::string> lines;
     const std::vector<ScenarioResult> results = read_results();
@@ -92,7 +126,12 @@ std::vector<std::string> scenario_lines() {
         }
         std::string line = s == run.scenario_number ? " \x10 " : "   ";
         line += column(std::to_string(s) + (s == 1 ? "  master plan" : ""), 15);
-        line += column(short_name(file) + (s > 1 && !file_exists(file) ? " (none)" : ""), 15);
+        line += column(short_name(file), 15);
+        if (s > 1 && !file_exists(file)) {
+            // Chosen, but its data file is not there yet (Alt-E makes it).
+            lines.push_back(line + std::string(NO_DATA_FILE_TEXT));
+            continue;
+        }
         if (stale && result.outcome != Outcome::none) {
             line += STALE_OUTCOME_TEXT;
             lines.push_back(line);
@@ -102,7 +141,7 @@ std::vector<std::string> scenario_lines() {
         // An infeasible run has no plan, so no objective: only its iterations.
         if (result.outcome == Outcome::optimal)
             line += right(number_text(result.objective), 11) + right(std::to_string(result.iterations), 11);
-        if (result.outcome == Outcome::infeasible)
+        if (result.outcome == Outcome::infeasible || result.outcome == Outcome::unbounded)
             line += std::string(11, ' ') + right(std::to_string(result.iterations), 11);
         while (!line.empty() && line.back() == ' ') line.pop_back();
         lines.push_back(line);
@@ -131,9 +170,12 @@ std::vector<std::string> session_text() {
     for (const std::string& l : message_lines(session_message)) lines.push_back(l);
     lines.push_back("");
     const std::string chosen = short_name(scenario_data_name(run.scenario_number));
+    const std::string s = std::to_string(run.scenario_number);
     lines.push_back("   Alt-1 .. Alt-9   optimize that scenario: tableau, optimization, solution list");
-    lines.push_back("   Alt-E            edit the data file of scenario " + std::to_string(run.scenario_number) +
-                    " (" + chosen + ")");
+    lines.push_back("   1 .. 9           choose that scenario without optimizing it");
+    lines.push_back("   Alt-E            edit the data file of scenario " + s + " (" + chosen + ")");
+    lines.push_back("   Alt-L            the last solution list of scenario " + s + " (screen 3)");
+    lines.push_back("   Alt-C, 1 .. 9    scenario " + s + " beside that one: objective, values that differ");
     lines.push_back(std::string("   Alt-0            ") +
                     (plan_menu_available() ? "end the session: back to the plan menu" : "end the system"));
     lines.push_back("   F3  the solution (screen 3)       F4  the tableau report (screen 4)");
@@ -177,11 +219,23 @@ void take_hand_over() {
     if (run.session_mode == -1) {
         // no plan: nothing to take
     } else if (run.return_flag == RETURN_FROM_ABORT) {
-        if (run.scenario_number == 1) drop_master_plan_note();
-        record_result({run.scenario_number, Outcome::aborted, 0, run.iteration_count});
-        session_message = scenario + "the run was aborted (F9 shows its message)";
+        // No solution of the scenario as it stands: its old list goes.
+        drop_kept_list(run.scenario_number);
+        std::string column;
+        if (unbounded_column(column)) {
+            // The generator made the master plan's files whole before the
+            // optimizer found no limit: they are the plan database's.
+            if (run.scenario_number == 1) record_master_plan_made();
+            record_result({run.scenario_number, Outcome::unbounded, 0, run.iteration_count});
+            session_message = scenario + std::string(UNBOUNDED_MESSAGE) + column + std::string(UNBOUNDED_MESSAGE_END);
+        } else {
+            if (run.scenario_number == 1) drop_master_plan_note();
+            record_result({run.scenario_number, Outcome::aborted, 0, run.iteration_count});
+            session_message = scenario + "the run was aborted (F9 shows its message)";
+        }
     } else if (run.return_flag == RETURN_FROM_TRIP) {
         forget_results(run.scenario_number);
+        drop_kept_list(run.scenario_number);
         std::string error;
         size_t records = 0;
         if (check_scenario(error, records)) {
@@ -199,6 +253,7 @@ void take_hand_over() {
         session_message = scenario + outcome_text(outcome) +
                           (outcome == Outcome::optimal ? ", objective value" + number_text(run.objective_value)
                                                        : std::string(INFEASIBLE_MESSAGE_END));
+        keep_run_list({run.scenario_number, outcome, objective, run.iteration_count});
         back_from_run = true;
     }
     run.return_flag = 0;
@@ -221,6 +276,31 @@ void show_session() {
     screen_write_status(ONE, ONE, pad_cut(SESSION_PROMPT, 80));
 }
 
+namespace {
+
+// Alt-C: the second scenario's digit, then the two side by side in screen 3.
+// False at the end of the input.
+bool compare_with_chosen() {
+    const int s = run.scenario_number;
+    screen_write_status(ONE, ONE,
+                        pad_cut(std::string(COMPARE_PROMPT) + std::to_string(s) + std::string(COMPARE_PROMPT_END), 80));
+    for (;;) {
+        const Key key = key_wait();
+        if (key.end_of_input) return false;
+        int t = 0;
+        if (key.ch >= '1' && key.ch <= '9') t = key.ch - '0';
+        else if (key.extended() && key.scan >= SCAN_ALT_1 && key.scan < SCAN_ALT_0) t = key.scan - SCAN_ALT_1 + 1;
+        else if (key.extended() || key.ch == 27) break;  // another key: no comparison
+        else continue;
+        show_comparison(s, t);
+        break;
+    }
+    screen_write_status(ONE, ONE, pad_cut(SESSION_PROMPT, 80));
+    return true;
+}
+
+}  // namespace
+
 SessionChoice session_key_loop(int& scenario) {
     for (;;) {
         const Key key = key_wait();
@@ -233,6 +313,13 @@ SessionChoice session_key_loop(int& scenario) {
         }
         // The end of scripted input leaves the session, as Alt-0 does.
         if (key.end_of_input) return SessionChoice::leave;
+        if (key.ch >= '1' && key.ch <= '9' && run.session_mode != -1) {
+            // chosen, not optimized: to edit it, to see its last solution
+            choose_scenario(key.ch - '0');
+            session_message = "scenario " + std::to_string(run.scenario_number) + " chosen";
+            show_session();
+            continue;
+        }
         if (!key.extended()) continue;
         if (menu_key_action(key)) continue;
         const int c = key.scan;
@@ -240,12 +327,23 @@ SessionChoice session_key_loop(int& scenario) {
             scenario = c - SCAN_ALT_1 + 1;
             return SessionChoice::optimize;
         }
+        if (c == scan_of_character('l') && run.session_mode != -1) {
+            show_kept_list(run.scenario_number);
+            continue;
+        }
+        if (c == scan_of_character('c') && run.session_mode != -1) {
+            if (!compare_with_chosen()) return SessionChoice::leave;
+            continue;
+        }
         if (c == SCAN_ALT_0) return SessionChoice::leave;
         if (c == scan_of_character('e') && run.session_mode != -1) return SessionChoice::edit;
     }
 }
 
 void optimize_scenario(int scenario) {
+    // The optimizer's final message in the title line belongs to the last
+    // run: a scenario refused below is not that run.
+    back_from_run = false;
     select_screen(ONE);
     screen_write_status(ONE, ONE, pad_cut(std::string(SESSION_PROMPT_DIGIT) + std::to_string(scenario), 80));
     choose_scenario(scenario);

@@ -23,6 +23,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/shown_names.h"
+#include "listing/solution_table.h"
 #include "models/native_plan.h"
 
 namespace vx {
@@ -34,8 +36,14 @@ inline constexpr std::string_view SESSION_PROMPT = " ..SCENARIO select:";
 inline constexpr std::string_view SESSION_PROMPT_DIGIT = " ..SCENARIO select: ";  // and the digit
 // After "scenario s: INFEASIBLE" in the session's message: no objective, where to look.
 inline constexpr std::string_view INFEASIBLE_MESSAGE_END = ", no plan meets every limit (F3: the limits missed)";
+// The optimizer's abort of an unbounded objective, as its box shows it, and
+// the session's message of it (the column between the two).
+inline constexpr std::string_view UNBOUNDED_MARK = "problem UNBOUNDED";
+inline constexpr std::string_view UNBOUNDED_MESSAGE = "UNBOUNDED, the objective grows without limit along ";
+inline constexpr std::string_view UNBOUNDED_MESSAGE_END = " (F9: the optimizer's message)";
 // The outcome of a scenario whose master plan its data have left behind.
 inline constexpr std::string_view STALE_OUTCOME_TEXT = "out of date: the master plan changed";
+inline constexpr std::string_view NO_DATA_FILE_TEXT = "no data file yet (Alt-E)";
 inline constexpr std::string_view NO_PLAN_TEXT = "no plan: the plan table offers none and there is no SESSION file";
 
 // handoff_code of a run the session or the utility program starts: VX-PS4
@@ -68,6 +76,10 @@ bool plan_menu_available();
 // run record, the records into home_path + VX.DTA. False with the reason
 // (file, line) in `error`; nothing of the run record is changed then.
 bool prepare_scenario(std::string& error);
+// The planner's names of a plan in the system's own terms: each column's and
+// row's description beside its key, the objective row (by `label`) named as
+// the plan names it. VX.NAM holds them while the plan is in hand.
+ShownNames planner_names(const NativePlan& plan, const std::string& label);
 // Reads the current scenario's data file and its plan without writing
 // anything: true when the generator could take them; `records` gets their
 // count.
@@ -94,7 +106,7 @@ std::string stale_master_text(int scenario);
 
 // ── Outcomes of the scenarios (session_results.cpp) ───────────────────────
 
-enum class Outcome : int16_t { none = 0, infeasible = 1, optimal = 3, aborted = 99 };
+enum class Outcome : int16_t { none = 0, infeasible = 1, unbounded = 2, optimal = 3, aborted = 99 };
 
 struct ScenarioResult {
     int scenario = 0;
@@ -112,6 +124,39 @@ void record_result(const ScenarioResult& result);
 void forget_results(int scenario);
 // The outcome as the session's screen shows it.
 std::string outcome_text(Outcome outcome);
+
+// ── The kept solution lists (session_lists.cpp) ───────────────────────────
+
+inline constexpr std::string_view KEPT_NONE_TEXT = "no solution kept: optimize it first (Alt-";
+inline constexpr std::string_view KEPT_STALE_TEXT =
+    "out of date: the master plan changed since (optimize scenario 1 again, Alt-1)";
+inline constexpr std::string_view COMPARE_COLUMNS_TITLE = "columns: value";
+inline constexpr std::string_view COMPARE_SLACKS_TITLE = "rows: slack";
+inline constexpr std::string_view COMPARE_DUALS_TITLE = "rows: dual";
+inline constexpr std::string_view COMPARE_NONE_DIFFER = "the same in both";
+inline constexpr std::string_view COMPARE_CONVENTION =
+    "   the model's signs: a dual is the objective's change per unit the limit rises";
+// On the frame line while the second scenario of a comparison is awaited.
+inline constexpr std::string_view COMPARE_PROMPT = " ..COMPARE scenario ";
+inline constexpr std::string_view COMPARE_PROMPT_END = " with scenario (1..9): ";
+
+// A scenario's last solution: its outcome and its table.
+struct KeptList {
+    ScenarioResult result;
+    SolutionTable table;
+};
+// data_path + the scenario's name + KEPT_LIST_EXTENSION.
+std::string kept_list_name(int scenario);
+void keep_solution_list(const KeptList& list);
+// False when the scenario has none (or it cannot be read).
+bool read_kept_list(int scenario, KeptList& list);
+// The scenario's list goes; scenario 1's takes every list of the plan.
+void drop_kept_list(int scenario);
+// What screen 3 shows of them.
+std::vector<std::string> kept_list_lines(int scenario);
+std::vector<std::string> comparison_lines(int s, int t);
+void show_kept_list(int scenario);
+void show_comparison(int s, int t);
 
 // ── The session program (session.cpp) ─────────────────────────────────────
 

@@ -174,6 +174,26 @@ void put_names(const NativePlan& plan, const std::string& label) {
 
 }  // namespace
 
+ShownNames planner_names(const NativePlan& plan, const std::string& label) {
+    // A description is a text item of the names file: no quote, no control byte.
+    const auto clean = [](std::string text) {
+        for (char& c : text) {
+            if (c == '"') c = '\'';
+            else if (static_cast<unsigned char>(c) < ' ') c = ' ';
+        }
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        return text;
+    };
+    ShownNames names;
+    names.kind = NamesKind::planner;
+    for (const PlanName& c : plan.columns) names.columns.emplace_back(c.name, clean(c.description));
+    // The objective row first, under the label the generator knows it by.
+    names.rows.emplace_back(label, plan.objective);
+    for (const PlanName& r : plan.rows)
+        if (r.name != plan.objective) names.rows.emplace_back(r.name, clean(r.description));
+    return names;
+}
+
 std::string plan_database_name() { return run.data_path + run.plan_db_file; }
 
 std::string scenario_data_name(int scenario) {
@@ -201,14 +221,18 @@ bool prepare_scenario(std::string& error) {
                 std::to_string(e.number) + ")";
         return false;
     }
-    // The model's own names for the solution list and the export: those of an
-    // imported model; a plan in the system's own terms is shown by its names.
+    // The names the planner knows, for the solution lists and the export:
+    // an imported model's own names, or the descriptions of a plan in the
+    // system's own terms beside its keys.
     const std::string names_file = run.home_path + std::string(FILE_MODEL_NAMES);
     try {
         if (in.imported) {
             plan_import_write_names(in.import, names_file);
         } else {
-            delete_if_present(names_file);
+            TextWriter out;
+            out.create(names_file);
+            out.write(shown_names_text(planner_names(in.names, in.label)));
+            out.close();
         }
     } catch (const RuntimeError& e) {
         error = names_file + ": cannot be written (run-time error " + std::to_string(e.number) + ")";

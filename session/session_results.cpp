@@ -1,7 +1,8 @@
 // The outcomes of a plan's scenarios, kept between the runs of a session and
 // from one session to the next: data_path + Pnnnn.SCN, a list file of one
-// line per scenario that was run (scenario, outcome, objective value (0 for
-// an infeasible outcome, which has no plan), iterations), in scenario order.
+// line per scenario that was run (scenario, outcome: 1 infeasible, 2
+// unbounded, 3 optimal, 99 aborted; objective value (0 for an outcome without
+// a plan to value), iterations), in scenario order.
 // A file that cannot be read counts as no outcome yet; it is written whole
 // again with the next outcome.
 #include <algorithm>
@@ -31,7 +32,7 @@ std::vector<ScenarioResult> read_results() {
             r.objective = in.read_single();
             r.iterations = static_cast<int>(in.read_integer());
             if (r.scenario < 1 || r.scenario > SCENARIO_LAST) continue;
-            if (outcome == 1 || outcome == 3 || outcome == 99) r.outcome = static_cast<Outcome>(outcome);
+            if (outcome == 1 || outcome == 2 || outcome == 3 || outcome == 99) r.outcome = static_cast<Outcome>(outcome);
             results.push_back(r);
         }
     } catch (const RuntimeError&) {
@@ -73,6 +74,7 @@ std::string outcome_text(Outcome outcome) {
     switch (outcome) {
         case Outcome::optimal: return "OPTIMAL";
         case Outcome::infeasible: return "INFEASIBLE";
+        case Outcome::unbounded: return "UNBOUNDED";
         case Outcome::aborted: return "aborted (F9: the message)";
         case Outcome::none: break;
     }

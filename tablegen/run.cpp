@@ -20,6 +20,7 @@
 #include "matrix/matrix.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/phase_clock.h"
 #include "screen/binding.h"
 #include "screen/screen.h"
 #include "services/services.h"
@@ -369,7 +370,10 @@ void run_generator_steps(int first, int last) {
     if (first < 1 || last > GENERATOR_STEP_COUNT || first > last)
         throw std::invalid_argument("no range of generator steps from " + std::to_string(first) + " to " +
                                     std::to_string(last));
-    for (int k = first; k <= last; ++k) GENERATOR_STEPS[static_cast<size_t>(k - 1)].run();
+    for (int k = first; k <= last; ++k) {
+        GENERATOR_STEPS[static_cast<size_t>(k - 1)].run();
+        phase_mark(GENERATOR_STEPS[static_cast<size_t>(k - 1)].name);
+    }
 }
 
 void run_generator_steps(std::string_view first, std::string_view last) {

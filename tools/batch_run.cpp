@@ -15,6 +15,7 @@
 
 #include "common/file_set.h"
 #include "common/handoff.h"
+#include "common/host_settings.h"
 #include "common/numforms.h"
 #include "common/program.h"
 #include "common/runstate.h"
@@ -23,11 +24,13 @@
 #include "platform/dos_path.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/phase_clock.h"
 #include "platform/process.h"
 #include "platform/sector.h"
 #include "screen/request_block.h"
 #include "screen/screen.h"
 #include "screen/service_state.h"
+#include "tools/chain_in_process.h"
 #include "tools/commands.h"
 #include "tools/dump.h"
 #include "tools/install_service.h"
@@ -45,6 +48,7 @@ constexpr int16_t MASTER_SCENARIO = 1;
 constexpr int16_t SESSION_MODE_BATCH = 1; // an application session: the generator goes on to the optimizer
 constexpr int16_t SESSION_MODE_UTILITY = 0;
 constexpr int OPTION_BITS_RUN = 12;       // 8 = raw-solution heading, 4 = tableau report
+constexpr int OPTION_BIT_TABLEAU_REPORT = 4;
 constexpr int ABORT_MESSAGE_ROW = 14;     // row of the abort box's message on screen 1's second page
 constexpr const char* DEFAULT_OBJECTIVE_NAME = "OBJ";
 constexpr const char* UNBOUNDED_MARK = "problem UNBOUNDED";
@@ -54,6 +58,11 @@ constexpr double ABORT_GRACE = 10;        // seconds the chain has for the opera
 // A file of the run's installation; a file that is missing, no regular file
 // or cannot be read gives none.
 std::vector<uint8_t> read_bytes_file(const fs::path& path) {
+    // A file that is not there is the usual case (a fresh installation's
+    // service drive): told without the exception, whose first throw in a
+    // program sorts the whole unwind table (about 1.7 ms).
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return {};
     try {
         return read_host_file(path.string());
     } catch (const std::exception&) {
@@ -121,8 +130,18 @@ std::string abort_box_message(const fs::path& dir) {
     close(output_fd);
     const int null_fd = open("/dev/null", O_RDONLY);
     if (null_fd >= 0) dup2(null_fd, STDIN_FILENO);
+    // The chain's start of the simplex, over the installation's own setting.
+    ::setenv(START_VARIABLE, options.slack_start ? "slack" : "artificial", 1);
+    if (options.ranges) ::setenv(RANGES_VARIABLE, "on", 1);
     try {
-        prepare_session_record(dir, plan, options);
+        if (options.session_part) {
+            prepare_dispatcher_record(dir);
+            options.session_part();
+        } else {
+            prepare_session_record(dir, plan, options);
+        }
+        phase_mark("session");
+        if (options.chain_in_process) run_chain_programs_in_process();
         start_program(PROGRAM_GEN);
     } catch (const RuntimeError& e) {
         std::fprintf(stderr, "vx solve: the chain could not start: %s\n", describe_error(e.number, e.detail).c_str());
@@ -207,7 +226,8 @@ std::string with_model_names(const PlanImport& plan, std::string message) {
     return message;
 }
 
-void read_solution(const fs::path& dir, const PlanImport& plan, const RunState& after, BatchResult& result) {
+void read_solution(const fs::path& dir, const PlanImport& plan, const RunState& after, bool ranges,
+                   BatchResult& result) {
     SolutionRecords records;
     std::string reason;
     if (!read_solution_records(read_text_file(dir / "C" / std::string(FILE_DATA)), records, reason)) return;
@@ -221,27 +241,39 @@ void read_solution(const fs::path& dir, const PlanImport& plan, const RunState& 
     if (!result.solution_known) return;
     if (refined) result.solution.objective = objective;
     result.shortfalls = model_shortfalls(plan.model, result.solution);
+    // The ranges of the same basis, in the model's terms and double precision.
+    if (ranges && refined && after.infeasible_row_count == 0)
+        result.ranges_known = plan_model_ranges(plan, after, basis, result.solution, result.ranges, result.ranges_reason);
+    else if (ranges)
+        result.ranges_reason = "the run left no refined optimal basis";
 }
 
 }  // namespace
 
-int lock_installation(const fs::path& dir, const char* command, bool wait, InstallationLock& lock) {
+int lock_installation(const fs::path& dir, const char* command, bool wait, InstallationLock& lock,
+                      std::string* refusal) {
     const fs::path root = fs::absolute(dir);
     std::string holder;
     const auto waiting = [command](const std::string& who) {
         std::fprintf(stderr, "%s: waiting for %s to end\n", command, who.c_str());
     };
+    std::string line;
+    int status = EXIT_FAILED;
     switch (lock.take(root, command, wait, holder, waiting)) {
         case InstallationLock::Take::held:
+            lock.hand_on();  // the chain's programs hold it through vx
             return 0;
         case InstallationLock::Take::busy:
-            std::fprintf(stderr, "%s\n", installation_busy_line(command, root, holder).c_str());
-            return EXIT_BUSY;
+            line = installation_busy_line(command, root, holder);
+            status = EXIT_BUSY;
+            break;
         case InstallationLock::Take::failed:
+            line = std::string(command) + ": the installation " + root.string() + " cannot be locked: " + holder;
             break;
     }
-    std::fprintf(stderr, "%s: the installation %s cannot be locked: %s\n", command, root.c_str(), holder.c_str());
-    return EXIT_FAILED;
+    std::fprintf(stderr, "%s\n", line.c_str());
+    if (refusal != nullptr) *refusal = line;
+    return status;
 }
 
 bool read_batch_end(const fs::path& dir, RunState& state) {
@@ -287,7 +319,8 @@ bool install_for_run(const fs::path& dir, const MpsModel& model, const BatchOpti
                        "--objective", objective_env_name(model),
                        "--objective-mode", std::to_string(objective_mode_for(model, options)),
                        "--trace-flags", std::to_string(options.trace_flags),
-                       "--option-bits", std::to_string(OPTION_BITS_RUN),
+                       "--option-bits", std::to_string(options.tableau_report ? OPTION_BITS_RUN
+                                                                              : OPTION_BITS_RUN & ~OPTION_BIT_TABLEAU_REPORT),
                        "--tune-record", "0"};
     // The service drive is written anew with the figures it had: the run
     // uses the installation's capacity, the one the import was checked against.
@@ -306,7 +339,7 @@ bool install_for_run(const fs::path& dir, const MpsModel& model, const BatchOpti
     return true;
 }
 
-void prepare_session_record(const fs::path& dir, const PlanImport& plan, const BatchOptions& options) {
+void prepare_dispatcher_record(const fs::path& dir) {
     const fs::path drive = fs::absolute(dir / "C");
     ::setenv("VX_DRIVE_C", drive.c_str(), 1);
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
@@ -337,6 +370,10 @@ void prepare_session_record(const fs::path& dir, const PlanImport& plan, const B
     run.status = 0;
     run.current_screen = 1;
     run.tune_state = -1;
+}
+
+void prepare_session_record(const fs::path& dir, const PlanImport& plan, const BatchOptions& options) {
+    prepare_dispatcher_record(dir);
 
     // What the session leaves for the generator: the plan, the scenario, the
     // model's names and counts, and its data records.
@@ -350,7 +387,7 @@ void prepare_session_record(const fs::path& dir, const PlanImport& plan, const B
     run.handoff_arg = HANDOFF_ARG_BATCH;
     run.return_flag = 0;
     plan_import_to_run(plan, run);
-    for (std::string_view old : {FILE_BATCH_END, FILE_SOLUTION_REPORT, FILE_TABLEAU_REPORT, FILE_MATRIX_STORE, FILE_BASIS})
+    for (std::string_view old : {FILE_BATCH_END, FILE_SOLUTION_REPORT, FILE_TABLEAU_REPORT, FILE_MATRIX_STORE, FILE_BASIS, FILE_RANGES})
         delete_if_present(run.home_path + std::string(old));
     plan_import_write_data(plan, run.home_path + std::string(FILE_DATA));
     plan_import_write_names(plan, run.home_path + std::string(FILE_MODEL_NAMES));
@@ -360,7 +397,7 @@ BatchResult run_chain(const fs::path& dir, const PlanImport& plan, const BatchOp
                       std::string& chain_output) {
     BatchResult result;
     result.dual = options.dual;
-    if (!options.stop_after_gen && plan_import_has_no_tableau(plan)) {
+    if (!options.session_part && !options.stop_after_gen && plan_import_has_no_tableau(plan)) {
         // The generator would refuse a plan without a coefficient as a data
         // error; its optimum needs no program (the import refused it when a
         // row's limits exclude it).
@@ -436,7 +473,9 @@ BatchResult run_chain(const fs::path& dir, const PlanImport& plan, const BatchOp
         return result;
     }
     result.outcome = after.infeasible_row_count > 0 ? BatchOutcome::infeasible : BatchOutcome::optimal;
-    read_solution(dir, plan, after, result);
+    result.end_state = after;
+    if (options.session_part) return result;  // a plan of the system's own: its names map it (native_run.h)
+    read_solution(dir, plan, after, options.ranges, result);
     if (!result.solution_known) {
         result.outcome = BatchOutcome::aborted;
         result.message = "the solution records of VX.DTA cannot be read";

@@ -17,10 +17,12 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "models/plan_import.h"
+#include "models/plan_ranges.h"
 #include "models/plan_refine.h"
 #include "platform/lock.h"
 
@@ -33,6 +35,15 @@ struct BatchOptions {
     bool stop_after_gen = false;
     double time_limit = 600;    // seconds; the chain is aborted when it runs longer
     bool whole_installation = false;  // a folder without one gets a whole installation (--home)
+    bool slack_start = true;    // --start slack (the default) | artificial: VX_START of the chain
+    bool tableau_report = true; // VX.SC4: off for a run whose installation goes when it ends (nobody reads it)
+    bool chain_in_process = true;  // VX-GEN, VX-OPT, VX-PS4 as calls in the chain's process (--chain exec: execs)
+    bool ranges = false;        // --ranges: VX_RANGES=on for the chain, and the ranges in the model's terms
+    // The session's part of the chain's child in place of the import's (a
+    // plan of the system's own, tools/native_run.h): called in the child
+    // after prepare_dispatcher_record, it leaves the run record and VX.DTA
+    // for VX-GEN. Empty: the imported plan's (prepare_session_record).
+    std::function<void()> session_part;
 };
 
 enum class BatchOutcome { optimal, infeasible, unbounded, aborted, generated };
@@ -46,14 +57,20 @@ struct BatchResult {
     bool solution_known = false;
     std::vector<ModelShortfall> shortfalls;  // what the plan misses of the model (infeasible: why none holds)
     std::string doubt;  // why the model's own numbers do not confirm the optimum (empty: they do)
+    RunState end_state;  // the run record the chain left in VX.END (a chain that ended)
+    ModelRanges ranges;  // --ranges, an optimal outcome: the final basis's sensitivity ranges
+    bool ranges_known = false;
+    std::string ranges_reason;  // why they are not known
 };
 
 // One run per installation: `command` ("vx solve") takes the lock of the
 // installation DIR for as long as `lock` lives, waiting
 // with `wait` (a line on standard error says for whom). 0 when held; else
 // the refusal or the failure is on standard error and the exit status
-// returned (EXIT_BUSY when another run holds it).
-int lock_installation(const std::filesystem::path& dir, const char* command, bool wait, InstallationLock& lock);
+// returned (EXIT_BUSY when another run holds it); `refusal` (when given)
+// gets that line.
+int lock_installation(const std::filesystem::path& dir, const char* command, bool wait, InstallationLock& lock,
+                      std::string* refusal = nullptr);
 
 // Reads an MPS model file (a host path). False with "FILE:LINE: reason";
 // `too_large` (when given) tells a model refused for more names than the
@@ -79,6 +96,10 @@ ImportSettings settings_for_run(const MpsModel& model, const BatchOptions& optio
 // as the dispatcher and the session leave it for VX-GEN, and VX.DTA, VX.NAM
 // written. Raises the run-time error of a file that cannot be written.
 void prepare_session_record(const std::filesystem::path& dir, const PlanImport& plan, const BatchOptions& options);
+// Its first part: the process made a program of the installation DIR
+// (drive C: = DIR/C, headless, no keys) and the run record as the
+// dispatcher's start-up leaves it (service figures, home path, environment).
+void prepare_dispatcher_record(const std::filesystem::path& dir);
 
 // The run record a batch chain left in DIR/C/VX.END; false when there is
 // none (or it is damaged), `state` then unchanged.

@@ -25,7 +25,9 @@
 #include "common/numforms.h"
 #include "common/runstate.h"
 #include "dispatcher/dispatcher.h"
+#include "models/lp_format.h"
 #include "models/plan_export.h"
+#include "platform/beneath.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "tools/batch_run.h"
@@ -44,8 +46,9 @@ constexpr const char* IMPORT_USAGE =
     "  exit status: 0 imported, 10 infeasible, 30 too large for the system (checked against DIR's\n"
     "  own service figures), 2 bad usage or a model that cannot be read, 1 the installation failed\n";
 constexpr const char* EXPORT_USAGE =
-    "usage: vx export --home DIR FILE [--plan N] [--scenario K] [--wait]\n"
+    "usage: vx export --home DIR FILE [--lp] [--plan N] [--scenario K] [--wait]\n"
     "  the plan of the installation DIR as the generator left it, written to FILE as free MPS\n"
+    "  (--lp: in LP format, as GLPK's reader reads it)\n"
     "  (default: the plan and scenario the generator worked on last in DIR, a session's or a\n"
     "  batch run's: the newest plan files; --plan N alone: plan N at its newest scenario;\n"
     "  without any plan files, plan 1, the master plan)\n";
@@ -171,6 +174,7 @@ int vx_export(const Args& args) {
     std::string home, file;
     int plan_number = 0, scenario = 0;
     bool wait = false;  // --wait: wait for the run that holds the installation
+    bool lp_form = false;  // --lp: LP format instead of free MPS
     for (size_t i = 0; i < args.size(); ++i) {
         auto number = [&](int& v) {
             if (i + 1 >= args.size()) return false;
@@ -183,6 +187,7 @@ int vx_export(const Args& args) {
         };
         if (args[i] == "--home" && i + 1 < args.size()) home = args[++i];
         else if (args[i] == "--wait") wait = true;
+        else if (args[i] == "--lp") lp_form = true;
         else if (args[i] == "--plan") {
             if (!number(plan_number)) return usage_error("export", "--plan takes 1 to 9999", EXPORT_USAGE);
         } else if (args[i] == "--scenario") {
@@ -205,18 +210,39 @@ int vx_export(const Args& args) {
     ShownNames names;
     bool have_names = false;
     {
-        std::ifstream in(drive / std::string(FILE_MODEL_NAMES), std::ios::binary);
-        have_names = in && shown_names_from_text(std::string(std::istreambuf_iterator<char>(in), {}), names);
+        // The installation's files are read without following a link planted
+        // in it; a missing names file is a plan of the system's own names.
+        const fs::path names_file = fs::path("C") / std::string(FILE_MODEL_NAMES);
+        std::string text, unread;
+        if (what_is_beneath(home, names_file) == Beneath::link) {
+            std::cerr << "vx export: " << (fs::path(home) / names_file).string() << ": is a symbolic link, not followed\n";
+            return EXIT_FAILED;
+        }
+        have_names = read_beneath(home, names_file, text, unread) && shown_names_from_text(text, names);
     }
     MpsModel model;
     std::string error;
-    if (!plan_as_model(folder / (base + ".ML"), folder / (base + ".MT"), have_names ? &names : nullptr, model, error)) {
+    // The planner's descriptions are given once the plan is read by its keys.
+    const bool described = have_names && names.kind == NamesKind::planner;
+    if (!plan_as_model(folder / (base + ".ML"), folder / (base + ".MT"), have_names && !described ? &names : nullptr,
+                       model, error, home)) {
         std::cerr << "vx export: " << error << "\n";
         return EXIT_FAILED;
     }
     model.name = base;
+    std::vector<std::string> key_lines;
+    if (described) name_by_planner(model, names, key_lines);
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << mps_write_free(model);
+    if (lp_form) {
+        // The same lines as LP comments, after the model's name.
+        std::string text = lp_write(model);
+        std::string comments;
+        for (const std::string& line : key_lines) comments += "\\ " + line + "\n";
+        text.insert(text.find('\n') + 1, comments);
+        out << text;
+    } else {
+        out << with_comment_lines(mps_write_free(model), key_lines);
+    }
     out.close();
     if (!out) {
         std::cerr << "vx export: cannot write " << file << "\n";

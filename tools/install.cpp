@@ -24,6 +24,7 @@
 
 #include "common/host_settings.h"
 #include "dispatcher/environment_file.h"
+#include "platform/beneath.h"
 #include "platform/errors.h"
 #include "platform/process.h"
 #include "platform/files.h"
@@ -110,12 +111,16 @@ bool read_file(const fs::path& path, std::string& bytes) {
     return true;
 }
 
-bool write_file(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-        std::cerr << "vx install: cannot write " << path << '\n';
+// Writes the file `name` of the installation in `root`: no link in its place
+// or on the way is followed (platform/beneath.h), and the file is replaced
+// whole or not at all.
+constexpr unsigned FILE_MODE = 0644;
+constexpr unsigned PROGRAM_MODE = 0755;
+
+bool write_file(const fs::path& root, const fs::path& name, const std::string& bytes, unsigned mode = FILE_MODE) {
+    std::string error;
+    if (!write_beneath(root, name, bytes, mode, error)) {
+        std::cerr << "vx install: " << error << '\n';
         return false;
     }
     return true;
@@ -132,7 +137,7 @@ std::string dos_text(const std::string& text) {
     return out;
 }
 
-bool copy_system_texts(const fs::path& from, const fs::path& to) {
+bool copy_system_texts(const fs::path& from, const fs::path& root, const fs::path& to) {
     std::error_code ec;
     for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
         if (!it->is_regular_file()) continue;
@@ -141,7 +146,7 @@ bool copy_system_texts(const fs::path& from, const fs::path& to) {
             std::cerr << "vx install: cannot read " << it->path() << '\n';
             return false;
         }
-        if (!write_file(to / it->path().filename(), dos_text(text))) return false;
+        if (!write_file(root, to / it->path().filename(), dos_text(text))) return false;
     }
     if (ec) {
         std::cerr << "vx install: cannot list " << from << ": " << ec.message() << '\n';
@@ -150,19 +155,24 @@ bool copy_system_texts(const fs::path& from, const fs::path& to) {
     return true;
 }
 
-bool copy_sample_plans(const fs::path& from, const fs::path& to) {
+bool copy_sample_plans(const fs::path& from, const fs::path& root, const fs::path& to) {
     std::error_code ec;
     for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
         if (!it->is_regular_file()) continue;
         const fs::path target = to / it->path().filename();
-        if (fs::exists(target)) continue;  // the planner's own file stays
+        const Beneath there = what_is_beneath(root, target);
+        if (there == Beneath::link) {
+            std::cerr << "vx install: " << (root / target).string() << ": is a symbolic link, not written through\n";
+            return false;
+        }
+        if (there != Beneath::missing) continue;  // the planner's own file stays
         std::string bytes;
         if (!read_file(it->path(), bytes)) {
             std::cerr << "vx install: cannot read " << it->path() << '\n';
             return false;
         }
         if (it->path().filename() == "VX-TBL") bytes = dos_text(bytes);
-        if (!write_file(target, bytes)) return false;
+        if (!write_file(root, target, bytes)) return false;
     }
     if (ec) {
         std::cerr << "vx install: cannot list " << from << ": " << ec.message() << '\n';
@@ -172,7 +182,7 @@ bool copy_sample_plans(const fs::path& from, const fs::path& to) {
 }
 
 // #TUNE: one record of 64 bytes, blank padded, for each line of tunes.txt.
-bool write_tune_file(const fs::path& source, const fs::path& target) {
+bool write_tune_file(const fs::path& source, const fs::path& root, const fs::path& target) {
     std::string text;
     if (!read_file(source, text)) {
         std::cerr << "vx install: cannot read " << source << '\n';
@@ -191,7 +201,7 @@ bool write_tune_file(const fs::path& source, const fs::path& target) {
         }
         bytes += pad_cut(tune, TUNE_RECORD_LENGTH);
     }
-    return write_file(target, bytes);
+    return write_file(root, target, bytes);
 }
 
 EnvColours monochrome_colours() {
@@ -218,7 +228,7 @@ EnvColours colour_colours() {
     return c;
 }
 
-bool write_environment(const fs::path& file, const EnvironmentOptions& o) {
+bool write_environment(const fs::path& root, const fs::path& file, const EnvironmentOptions& o) {
     EnvContents env;
     env.identification = "VORTALINE-ENV01";
     env.report_zero_threshold = o.zero_threshold;
@@ -243,7 +253,7 @@ bool write_environment(const fs::path& file, const EnvironmentOptions& o) {
         const EnvRecord r = n < ENV_ID_RECORD ? env_blank_record() : encode_env_record(env, n);
         bytes.append(r.begin(), r.end());
     }
-    return write_file(file, bytes);
+    return write_file(root, file, bytes);
 }
 
 // A text inside single quotes for the shell: nothing in it is expanded.
@@ -256,7 +266,7 @@ std::string shell_quoted(const std::string& text) {
     return out + "'";
 }
 
-bool write_launcher(const fs::path& file) {
+bool write_launcher(const fs::path& root, const fs::path& file) {
     const fs::path program = fs::path(executable_directory()) / LAUNCHER_NAME;
     const std::string script =
         "#!/bin/sh\n"
@@ -267,15 +277,7 @@ bool write_launcher(const fs::path& file) {
         "VX_DRIVE_C=\"$(pwd)/C\"\n"
         "export VX_DRIVE_C\n"
         "exec " + shell_quoted(program.string()) + " \"$@\"\n";
-    if (!write_file(file, script)) return false;
-    std::error_code ec;
-    fs::permissions(file, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                              fs::perms::others_read | fs::perms::others_exec, ec);
-    if (ec) {
-        std::cerr << "vx install: cannot make " << file << " executable: " << ec.message() << '\n';
-        return false;
-    }
-    return true;
+    return write_file(root, file, script, PROGRAM_MODE);
 }
 
 void usage() {
@@ -334,23 +336,31 @@ int vx_install(const Args& args) {
                   << " (system/#KEYBD missing); set VX_DATA_DIR\n";
         return EXIT_FAILED;
     }
+    // DIR itself is the planner's choice (it may be reached through a link);
+    // nothing beneath it is followed.
     std::error_code ec;
-    for (const fs::path& d : {dir / "C" / DATA_DIR_NAME, dir / "C" / SYSTEM_DIR_NAME}) {
-        fs::create_directories(d, ec);
-        if (ec) {
-            std::cerr << "vx install: cannot create " << d << ": " << ec.message() << '\n';
+    fs::create_directories(dir, ec);
+    if (ec) {
+        std::cerr << "vx install: cannot create " << dir << ": " << ec.message() << '\n';
+        return EXIT_FAILED;
+    }
+    for (const fs::path& d : {fs::path("C") / DATA_DIR_NAME, fs::path("C") / SYSTEM_DIR_NAME}) {
+        std::string error;
+        if (!make_folders_beneath(dir, d, error)) {
+            std::cerr << "vx install: " << error << '\n';
             return EXIT_FAILED;
         }
     }
     if (!install_service_drive(dir / "C", service)) return EXIT_FAILED;
-    if (!write_environment(dir / ENVIRONMENT_NAME, env)) return EXIT_FAILED;
-    if ((host.ranges || host.slack_start) && !write_file(dir / HOST_SETTINGS_FILE, host_settings_text(host)))
+    if (!write_environment(dir, ENVIRONMENT_NAME, env)) return EXIT_FAILED;
+    if ((host.ranges || host.slack_start) && !write_file(dir, HOST_SETTINGS_FILE, host_settings_text(host)))
         return EXIT_FAILED;
     if (minimal) return 0;
-    if (!copy_system_texts(data / "system", dir / "C" / SYSTEM_DIR_NAME)) return EXIT_FAILED;
-    if (!write_tune_file(data / "tunes.txt", dir / "C" / SYSTEM_DIR_NAME / TUNE_FILE_NAME)) return EXIT_FAILED;
-    if (!copy_sample_plans(data / "plans", dir / "C" / DATA_DIR_NAME)) return EXIT_FAILED;
-    if (!write_launcher(dir / LAUNCHER_NAME)) return EXIT_FAILED;
+    const fs::path system = fs::path("C") / SYSTEM_DIR_NAME;
+    if (!copy_system_texts(data / "system", dir, system)) return EXIT_FAILED;
+    if (!write_tune_file(data / "tunes.txt", dir, system / TUNE_FILE_NAME)) return EXIT_FAILED;
+    if (!copy_sample_plans(data / "plans", dir, fs::path("C") / DATA_DIR_NAME)) return EXIT_FAILED;
+    if (!write_launcher(dir, LAUNCHER_NAME)) return EXIT_FAILED;
     return 0;
 }
 

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/beneath.h"
 #include "platform/sector.h"
 #include "screen/request_block.h"
 #include "screen/service_state.h"
@@ -116,12 +117,12 @@ ServiceState fresh_state_for(const ServiceImage& image) {
     return state;
 }
 
-bool write_file(const std::filesystem::path& path, const uint8_t* bytes, size_t size) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
-    out.close();
-    if (!out) {
-        std::cerr << "vx install: cannot write " << path.string() << '\n';
+// A file of the drive: never written through a link in its place, and
+// replaced whole or not at all (platform/beneath.h).
+bool write_file(const std::filesystem::path& drive_dir, const char* name, const uint8_t* bytes, size_t size) {
+    std::string error;
+    if (!write_beneath(drive_dir, name, std::string_view(reinterpret_cast<const char*>(bytes), size), 0644, error)) {
+        std::cerr << "vx install: " << error << '\n';
         return false;
     }
     return true;
@@ -138,9 +139,9 @@ bool install_service_drive(const std::filesystem::path& drive_dir, const Service
         return false;
     }
     const ServiceImage image = build_image(options);
-    if (!write_file(drive_dir / SERVICE_IMAGE_NAME, image.data(), image.size())) return false;
+    if (!write_file(drive_dir, SERVICE_IMAGE_NAME, image.data(), image.size())) return false;
     const std::vector<uint8_t> state = encode_service_state(fresh_state_for(image));
-    return write_file(drive_dir / SCREEN_STATE_FILE_NAME, state.data(), state.size());
+    return write_file(drive_dir, SCREEN_STATE_FILE_NAME, state.data(), state.size());
 }
 
 }  // namespace vx

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/errors.h"
+#include "platform/phase_clock.h"
 #include "tools/commands.h"
 
 namespace {
@@ -47,6 +48,7 @@ void command_usage(const Command& c, std::FILE* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    vx::phase_mark("start");
     if (argc < 2) {
         usage(stderr);
         return vx::EXIT_USAGE;

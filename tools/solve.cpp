@@ -16,6 +16,7 @@
 // large for the system (the message is printed; no program runs for a model
 // the import finds too large), 2 bad usage or a model that cannot be read.
 // With several models, the status of the first one that did not end optimal.
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -34,7 +35,10 @@
 #include <unistd.h>
 
 #include "platform/lock.h"
+#include "platform/phase_clock.h"
 #include "tools/batch_run.h"
+#include "models/model_file.h"
+#include "tools/native_run.h"
 #include "tools/commands.h"
 
 namespace vx {
@@ -44,11 +48,18 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* SOLVE_USAGE =
-    "usage: vx solve MODEL... [--min|--max] [--dual] [--trace N] [--home DIR] [--keep] [--json]\n"
-    "                [--stop-after gen] [--time-limit SECONDS] [--wait]\n"
-    "  MODEL            an MPS model, fixed or free form, .gz too\n"
+    "usage: vx solve MODEL... [--min|--max] [--dual] [--ranges] [--trace N] [--home DIR] [--keep] [--json]\n"
+    "                [--stop-after gen] [--time-limit SECONDS] [--wait] [--start slack|artificial]\n"
+    "                [--chain process|exec]\n"
+    "  MODEL            an MPS model, fixed or free form, .gz too, an LP-format model (.lp), or a plan of the system's own\n"
+    "                   (VORTALINE PLAN): plan N of the installation when named Pnnnn.DBS, else plan 1\n"
+    "  --plan N         the installation's own plan N (with --home, instead of MODEL)\n"
+    "  --scenario K     of a plan of the system's own: scenario K (2 to 99) over its master plan\n"
+    "                   (default 1, the master plan); its file Pnnnn-KK.DTA beside the plan\n"
+    "  --scenario-file F  scenario K's data records from F\n"
     "  --min, --max     the sense of a model without OBJSENSE (default --min)\n"
     "  --dual           the dual method instead of the primal one\n"
+    "  --ranges         the sensitivity ranges of the basis found: costs and right-hand sides\n"
     "  --trace N        the optimizer's trace options (0 to 7) into VX.SC3\n"
     "  --home DIR       run in the installation DIR (made when missing) and keep it\n"
     "  --keep           keep the fresh installation; its folder is named on standard error\n"
@@ -56,6 +67,10 @@ constexpr const char* SOLVE_USAGE =
     "  --stop-after gen only generate: the tableau (VX.MAT) and its report (VX.SC4) stay\n"
     "  --time-limit S   after S seconds (default 600) the run gets the operator's abort\n"
     "  --wait           wait for another run that holds the installation (default: refused at once)\n"
+    "  --chain C        process (default): the programs run as calls in the chain's one process;\n"
+    "                   exec: each program is started in place of the one before\n"
+    "  --start S        slack (default): a <= row with a limit of 0 or more starts on its slack;\n"
+    "                   artificial: every such row starts on an artificial column, as the suite does\n"
     "exit status: 0 optimal, 3 the installation is in use by another run, 10 infeasible, 20 unbounded,\n"
     "             30 aborted or too large for the system,\n"
     "             2 bad usage or a model that cannot be read (several models: the first that was not optimal)\n";
@@ -73,6 +88,9 @@ struct SolveArgs {
     bool keep = false;
     bool json = false;
     bool wait = false;  // --wait: wait for the run that holds the installation
+    int plan = 0;       // --plan N: the installation's own plan (native_run.h)
+    int scenario = 1;   // --scenario K of a plan of the system's own
+    std::string scenario_file;  // --scenario-file F
 };
 
 int usage_error(const std::string& what) {
@@ -92,6 +110,7 @@ bool parse_args(const Args& args, SolveArgs& out, std::string& error) {
         if (a == "--min") out.batch.sense = 1;
         else if (a == "--max") out.batch.sense = 2;
         else if (a == "--dual") out.batch.dual = true;
+        else if (a == "--ranges") out.batch.ranges = true;
         else if (a == "--keep") out.keep = true;
         else if (a == "--json") out.json = true;
         else if (a == "--wait") out.wait = true;
@@ -103,9 +122,25 @@ bool parse_args(const Args& args, SolveArgs& out, std::string& error) {
             out.batch.trace_flags = static_cast<int>(n);
         } else if (a == "--home") {
             if (!value(out.home) || out.home.empty()) return error = "--home needs a folder", false;
+        } else if (a == "--plan" || a == "--scenario") {
+            char* end = nullptr;
+            const bool plan = a == "--plan";
+            if (!value(v)) return error = a + " needs a number", false;
+            const long n = std::strtol(v.c_str(), &end, 10);
+            if (*end != '\0' || n < 1 || n > (plan ? 9999 : 99))
+                return error = a + (plan ? " takes 1 to 9999, not " : " takes 1 to 99, not ") + v, false;
+            (plan ? out.plan : out.scenario) = static_cast<int>(n);
+        } else if (a == "--scenario-file") {
+            if (!value(out.scenario_file) || out.scenario_file.empty()) return error = "--scenario-file needs a file", false;
         } else if (a == "--stop-after") {
             if (!value(v) || v != "gen") return error = "--stop-after takes gen", false;
             out.batch.stop_after_gen = true;
+        } else if (a == "--chain") {
+            if (!value(v) || (v != "process" && v != "exec")) return error = "--chain takes process or exec", false;
+            out.batch.chain_in_process = v == "process";
+        } else if (a == "--start") {
+            if (!value(v) || (v != "slack" && v != "artificial")) return error = "--start takes slack or artificial", false;
+            out.batch.slack_start = v == "slack";
         } else if (a == "--time-limit") {
             char* end = nullptr;
             if (!value(v)) return error = "--time-limit needs seconds", false;
@@ -118,8 +153,14 @@ bool parse_args(const Args& args, SolveArgs& out, std::string& error) {
             out.models.push_back(a);
         }
     }
-    if (out.models.empty()) return error = "no model given", false;
+    if (out.plan != 0 && (out.home.empty() || !out.models.empty()))
+        return error = "--plan N solves the plan of the installation of --home DIR, without a MODEL", false;
+    if (!out.scenario_file.empty() && out.scenario == 1) return error = "--scenario-file needs --scenario K (2 to 99)", false;
+    if (out.models.empty() && out.plan == 0) return error = "no model given", false;
     out.batch.whole_installation = !out.home.empty();
+    // The tableau report is for a planner who looks at the installation
+    // afterwards; a fresh folder that goes at the end is looked at by nobody.
+    out.batch.tableau_report = !out.home.empty() || out.keep || out.batch.stop_after_gen;
     return true;
 }
 
@@ -167,6 +208,85 @@ std::string upper_word(const char* w) {
     return s;
 }
 
+// A range's end as the report shows it: the number, or -inf / +inf.
+std::string range_number(double v) {
+    if (std::isinf(v)) return v < 0 ? "-inf" : "+inf";
+    return number(v);
+}
+
+const char* range_name(const std::string& name) { return name.empty() ? "-" : name.c_str(); }
+
+// The sensitivity section of --ranges: for every column its cost's interval
+// and the column entering at each end, for every row the interval of the
+// limit it is held at and the variable leaving at each end, all for the
+// basis the optimizer ended with.
+void print_ranges(const PlanImport& plan, const BatchResult& r) {
+    if (!r.ranges_known) {
+        if (!r.ranges_reason.empty() && r.outcome == BatchOutcome::optimal)
+            std::printf("  sensitivity ranges: not known, %s\n\n", r.ranges_reason.c_str());
+        return;
+    }
+    const MpsModel& m = plan.model;
+    std::printf("  sensitivity ranges of the basis found%s\n", r.ranges.degenerate
+                    ? " (DEGENERATE: a basic variable stands at a bound; another optimal basis may give other ranges)"
+                    : "");
+    std::printf("\n  %-16s %16s %16s %16s  %-16s %s\n", "column", "cost", "lower", "upper", "enters at lower",
+                "enters at upper");
+    for (size_t k = 0; k < m.columns.size(); ++k) {
+        const ModelRange& c = r.ranges.columns[k];
+        std::printf("  %-16s %16s %16s %16s  %-16s %s\n", m.columns[k].name.c_str(), number(c.value).c_str(),
+                    range_number(c.lower.limit).c_str(), range_number(c.upper.limit).c_str(),
+                    range_name(c.lower.variable), range_name(c.upper.variable));
+    }
+    std::printf("\n  %-16s %16s %16s %16s %16s  %-16s %s\n", "row", "rhs", "lower", "upper", "dual",
+                "leaves at lower", "leaves at upper");
+    for (size_t i = 0; i < m.rows.size(); ++i) {
+        const ModelRange& w = r.ranges.rows[i];
+        if (static_cast<int>(i) == m.objective || !w.known) continue;
+        std::printf("  %-16s %16s %16s %16s %16s  %-16s %s\n", m.rows[i].name.c_str(), number(w.value).c_str(),
+                    range_number(w.lower.limit).c_str(), range_number(w.upper.limit).c_str(), number(w.dual).c_str(),
+                    range_name(w.lower.variable), range_name(w.upper.variable));
+    }
+    std::printf("\n");
+}
+
+// --ranges in JSON: cost_range and cost_range_limits on every column,
+// rhs_range and rhs_range_limits (and the row's status) on every row, null
+// for an end without limit or without a variable.
+void add_ranges_json(nlohmann::json& j, const PlanImport& plan, const BatchResult& r) {
+    if (!r.ranges_known) {
+        if (!r.ranges_reason.empty()) j["ranges_note"] = r.ranges_reason;
+        return;
+    }
+    auto end = [](double v) { return std::isinf(v) ? nlohmann::json() : nlohmann::json(v); };
+    auto limit = [](const std::string& name) { return name.empty() ? nlohmann::json() : nlohmann::json(name); };
+    const MpsModel& m = plan.model;
+    j["ranges_degenerate"] = r.ranges.degenerate;
+    for (size_t k = 0; k < m.columns.size(); ++k) {
+        const ModelRange& c = r.ranges.columns[k];
+        nlohmann::json& col = j["columns"][k];
+        col["cost_range"] = {end(c.lower.limit), end(c.upper.limit)};
+        col["cost_range_limits"] = {limit(c.lower.variable), limit(c.upper.variable)};
+        col["cost_range_objective"] = {end(c.lower.objective), end(c.upper.objective)};
+    }
+    size_t at = 0;
+    for (size_t i = 0; i < m.rows.size(); ++i) {
+        if (static_cast<int>(i) == m.objective) continue;
+        const ModelRange& w = r.ranges.rows[i];
+        nlohmann::json& row = j["rows"][at++];
+        row["status"] = status_word(r.ranges.row_status[i]);
+        if (!w.known) {
+            row["rhs_range"] = {nullptr, nullptr};
+            row["rhs_range_limits"] = {nullptr, nullptr};
+            continue;
+        }
+        row["rhs"] = w.value;
+        row["rhs_range"] = {end(w.lower.limit), end(w.upper.limit)};
+        row["rhs_range_limits"] = {limit(w.lower.variable), limit(w.upper.variable)};
+        row["rhs_range_objective"] = {end(w.lower.objective), end(w.upper.objective)};
+    }
+}
+
 // The readable report: the outcome line, then the columns and the rows.
 void print_report(const std::string& file, const PlanImport& plan, const BatchResult& r, const std::string& home) {
     std::printf("%s: %s", file.c_str(), upper_word(outcome_word(r.outcome)).c_str());
@@ -201,6 +321,7 @@ void print_report(const std::string& file, const PlanImport& plan, const BatchRe
                     number(row.slack).c_str(), number(row.dual).c_str());
     }
     std::printf("\n");
+    print_ranges(plan, r);
 }
 
 nlohmann::json result_json(const std::string& file, const PlanImport& plan, const BatchResult& r,
@@ -209,6 +330,7 @@ nlohmann::json result_json(const std::string& file, const PlanImport& plan, cons
     j["model"] = file;
     j["name"] = plan.model.name;
     j["status"] = outcome_word(r.outcome);
+    j["outcome"] = outcome_word(r.outcome);
     j["method"] = r.dual ? "dual" : "primal";
     j["iterations"] = r.iterations;
     if (!r.message.empty()) j["message"] = r.message;
@@ -238,6 +360,7 @@ nlohmann::json result_json(const std::string& file, const PlanImport& plan, cons
     }
     j["columns"] = columns;
     j["rows"] = rows;
+    add_ranges_json(j, plan, r);
     return j;
 }
 
@@ -265,13 +388,16 @@ bool read_model_file(const std::string& file, MpsModel& model, std::string& erro
         }
     };
     MpsError e;
-    const bool read = mps_read_source(from_file, file, model, e);
+    // MPS, LP or a plan of the system's own, by the file's first lines (model_file.h).
+    const bool read = read_model_source(from_file, file, model, e);
     ::close(fd);
     if (!read) {
         error = e.text();
         if (too_large != nullptr) *too_large = e.beyond_limit;
         return false;
     }
+    // What the reader passed over (a range on a free row), for the planner to see.
+    for (const std::string& warning : model.warnings) std::fprintf(stderr, "%s\n", warning.c_str());
     return true;
 }
 
@@ -302,11 +428,60 @@ fs::path fresh_folder(InstallationLock& lock) {
         fs::remove_all(pattern, ec);
         return {};
     }
+    lock.hand_on();  // the chain's programs hold it through vx
     return pattern;
+}
+
+// A plan of the system's own (`file`), or the installation's plan --plan N
+// (`file` empty), solved as the session solves it.
+int solve_native(const std::string& file, const SolveArgs& a, nlohmann::json& json_out) {
+    NativeRun q;
+    q.file = file;
+    q.plan = a.plan;
+    q.scenario = a.scenario;
+    q.scenario_file = a.scenario_file;
+    q.home = a.home;
+    q.keep = a.keep;
+    q.json = a.json;
+    q.batch = a.batch;
+    q.fresh_folder = [](InstallationLock& lock) { return fresh_folder(lock); };
+    return solve_native_plan(q, json_out);
+}
+
+// The outcome words of a run that did not get as far as the chain.
+constexpr const char* REFUSED_BUSY = "busy";              // another run holds the installation
+constexpr const char* REFUSED_UNREADABLE = "unreadable";  // the model cannot be read or imported
+constexpr const char* REFUSED_USAGE = "usage";            // bad usage: nothing was run
+constexpr const char* REFUSED_FAILED = "failed";          // the installation cannot be made or locked
+
+// The answer of --json for a model that was refused: its outcome word and
+// the message that standard error shows ("error" too, as before).
+nlohmann::json refusal_json(const std::string& model, const char* outcome, const std::string& message) {
+    return {{"model", model.empty() ? nlohmann::json() : nlohmann::json(model)},
+            {"status", "refused"},
+            {"outcome", outcome},
+            {"message", message},
+            {"error", message}};
+}
+
+// The refusal of every model named (none: one answer without a model), as
+// --json prints outcomes: one object, or an array for several.
+void print_refusals(const std::vector<std::string>& models, const char* outcome, const std::string& message) {
+    nlohmann::json all = nlohmann::json::array();
+    for (const std::string& m : models) all.push_back(refusal_json(m, outcome, message));
+    if (models.empty()) all.push_back(refusal_json({}, outcome, message));
+    std::cout << (all.size() == 1 ? all[0] : all).dump(2) << "\n";
 }
 
 // One model: imported, run, reported. Returns its exit status.
 int solve_one(const std::string& file, const SolveArgs& a, nlohmann::json& json_out) {
+    // The form of the model: a plan of the system's own goes the session's way.
+    if (is_native_plan_file(file)) return solve_native(file, a, json_out);
+    if (a.scenario != 1) {
+        json_out = {{"model", file}, {"status", "refused"}, {"error", "--scenario is for plans of the system's own"}};
+        std::cerr << "vx solve: " << file << ": --scenario is for plans of the system's own (VORTALINE PLAN)\n";
+        return EXIT_USAGE;
+    }
     MpsModel model;
     std::string error;
     PlanImport plan;
@@ -316,44 +491,53 @@ int solve_one(const std::string& file, const SolveArgs& a, nlohmann::json& json_
     // the whole message (standard error, the REFUSED line); `outcome`, when
     // given, the message of an outcome line, which names the file itself.
     ImportOutcome found;
+    // The outcome word of a refusal: the model cannot be read (or imported),
+    // or the run's installation cannot be made.
+    const char* refused_as = REFUSED_UNREADABLE;
     auto refuse = [&](const std::string& why, ImportRefusal kind = ImportRefusal::bad_model, std::string outcome = {}) {
         if (outcome.empty()) outcome = why;
         if (kind == ImportRefusal::infeasible) {
             nlohmann::json violated = nlohmann::json::array();
             for (const ImportViolation& v : found.violated)
                 violated.push_back({{v.is_row ? "row" : "column", v.name}, {"amount", v.amount}});
-            json_out = {{"model", file},      {"name", model.name},   {"status", "infeasible"},
+            json_out = {{"model", file},      {"name", model.name},   {"status", "infeasible"}, {"outcome", "infeasible"},
                         {"message", outcome}, {"objective", nullptr}, {"violated", violated}};
             if (!a.json) std::printf("%s: INFEASIBLE  %s\n", file.c_str(), outcome.c_str());
             return EXIT_INFEASIBLE;
         }
         std::cerr << "vx solve: " << why << "\n";
         if (kind == ImportRefusal::too_large) {
-            json_out = {{"model", file}, {"name", model.name}, {"status", "aborted"}, {"message", outcome}};
+            json_out = {{"model", file}, {"name", model.name}, {"status", "aborted"}, {"outcome", "aborted"},
+                        {"message", outcome}};
             if (!a.json) std::printf("%s: ABORTED  %s\n", file.c_str(), outcome.c_str());
             return EXIT_ABORTED;
         }
-        json_out = {{"model", file}, {"status", "refused"}, {"error", why}};
+        json_out = refusal_json(file, refused_as, why);
         if (!a.json) std::printf("%s: REFUSED  %s\n", file.c_str(), why.c_str());
         return EXIT_USAGE;
     };
     bool too_many_names = false;
     if (!read_model_file(file, model, error, &too_many_names))
         return refuse(error, too_many_names ? ImportRefusal::too_large : ImportRefusal::bad_model);
+    phase_mark("read");
     if (!plan_import_translate(model, settings_for_run(model, a.batch, a.home), plan, error, found))
         return refuse(file + ": " + error, found.refusal, error);
+    phase_mark("import");
 
     const bool fresh = a.home.empty();
     InstallationLock fresh_lock;  // a fresh folder's own; --home is locked for the whole vx solve
     const fs::path dir = fresh ? fresh_folder(fresh_lock) : fs::absolute(a.home);
+    refused_as = REFUSED_FAILED;
     if (dir.empty()) return refuse("cannot make a folder for the installation");
     std::string reason;
     if (!install_for_run(dir, model, a.batch, reason)) {
         if (fresh) fs::remove_all(dir);
         return refuse(reason);
     }
+    phase_mark("install");
     std::string chain_output;
     const BatchResult r = run_chain(dir, plan, a.batch, chain_output);
+    phase_mark("chain");
     if (r.outcome == BatchOutcome::aborted && !chain_output.empty()) std::cerr << chain_output;
     const bool keep = !fresh || a.keep || a.batch.stop_after_gen;
     // The run's folder goes before anything is printed: a reader that stops
@@ -364,10 +548,13 @@ int solve_one(const std::string& file, const SolveArgs& a, nlohmann::json& json_
     } else if (fresh) {
         fresh_lock.release_and_forget();  // a kept folder is no abandoned one
     }
+    phase_mark("cleanup");
     const std::string shown_home = keep ? dir.string() : std::string();
     if (a.json) json_out = result_json(file, plan, r, shown_home);
     else print_report(file, plan, r, dir.string());
     if (fresh && keep) std::cerr << "vx solve: the installation of " << file << " is kept in " << dir.string() << "\n";
+    std::fflush(stdout);
+    phase_mark("report");
     return outcome_status(r.outcome);
 }
 
@@ -381,19 +568,32 @@ int vx_solve(const Args& args) {
     std::signal(SIGPIPE, SIG_IGN);
     SolveArgs a;
     std::string error;
-    if (!parse_args(args, a, error)) return usage_error(error);
+    if (!parse_args(args, a, error)) {
+        // A caller that asked for JSON gets its answer even so.
+        if (std::find(args.begin(), args.end(), "--json") != args.end()) print_refusals(a.models, REFUSED_USAGE, error);
+        return usage_error(error);
+    }
     // One run per installation: DIR of --home is held from before the first
     // model's install to after the last one's outcome.
     InstallationLock home_lock;
     if (!a.home.empty()) {
         std::error_code ec;
         fs::create_directories(a.home, ec);  // the installation is made in it
-        if (const int refused = lock_installation(a.home, "vx solve", a.wait, home_lock); refused != 0) return refused;
+        std::string refusal;
+        if (const int refused = lock_installation(a.home, "vx solve", a.wait, home_lock, &refusal); refused != 0) {
+            if (a.json) print_refusals(a.models, refused == EXIT_BUSY ? REFUSED_BUSY : REFUSED_FAILED, refusal);
+            return refused;
+        }
     } else {
         remove_abandoned_run_folders(fresh_folder_base(), FRESH_FOLDER_PREFIX);
     }
     int status = EXIT_OPTIMAL;
     nlohmann::json all = nlohmann::json::array();
+    if (a.plan != 0) {
+        nlohmann::json one;
+        status = solve_native({}, a, one);
+        all.push_back(one);
+    }
     for (const std::string& file : a.models) {
         nlohmann::json one;
         const int s = solve_one(file, a, one);

@@ -107,6 +107,10 @@ bool glpsol_available();
 GlpkAnswer run_glpsol(const TempDir& dir, const LpModel& m);
 // The same for a model text already in GLPK's conventions.
 GlpkAnswer run_glpsol_on(const TempDir& dir, const std::string& mps_text, bool maximize);
+// The same for a model file of GLPK's conventions, in fixed (--mps) or free
+// form; integer columns are solved as the LP relaxation (--nomip). The status
+// is empty when glpsol wrote no answer.
+GlpkAnswer run_glpsol_file(const TempDir& dir, const std::string& path, bool fixed_form, bool maximize);
 
 // The faults of an optimal answer of vx solve against the certificate above;
 // empty when the answer is an optimum of the model.

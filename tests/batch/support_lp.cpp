@@ -245,11 +245,16 @@ bool glpsol_available() { return exists(GLPSOL); }
 GlpkAnswer run_glpsol(const TempDir& dir, const LpModel& m) { return run_glpsol_on(dir, mps_for_glpk(m), m.maximize); }
 
 GlpkAnswer run_glpsol_on(const TempDir& dir, const std::string& mps_text, bool maximize) {
-    const std::string in = write_model(dir, "glpk.mps", mps_text);
+    return run_glpsol_file(dir, write_model(dir, "glpk.mps", mps_text), false, maximize);
+}
+
+GlpkAnswer run_glpsol_file(const TempDir& dir, const std::string& path, bool fixed_form, bool maximize) {
     const std::string out = (dir / "glpk.sol").string();
+    std::error_code gone;
+    std::filesystem::remove(out, gone);  // an answer is never one of a run before
     Child c;
     c.program = GLPSOL;
-    c.args = {"--freemps", in, "--nopresol", maximize ? "--max" : "--min", "-w", out};
+    c.args = {fixed_form ? "--mps" : "--freemps", path, "--nopresol", "--nomip", maximize ? "--max" : "--min", "-w", out};
     const ChildResult r = run_child(c);
     GlpkAnswer g;
     g.log = r.out + r.err;

@@ -1,5 +1,6 @@
 // Seeded random models in five families, each solved by vx solve with the
-// primal and with the dual method and by glpsol (primal simplex, no
+// primal and with the dual method, each from the slack start and from the
+// suite's own artificial start, and by glpsol (primal simplex, no
 // presolver): the same outcome, the objective within a relative 1E-06, and
 // every optimal answer certified against the model's own data by the
 // checker of lp_support.h (primal and dual feasibility, complementary
@@ -566,6 +567,20 @@ bool ill_conditioned(const LpModel& m, const vx::test::GlpkAnswer& g) {
     return priced > 1e2 * std::max({1.0, std::fabs(g.objective), objective_terms});
 }
 
+// The four ways vx solve runs every model.
+struct Way {
+    bool dual;
+    const char* start;
+    const char* name;
+};
+constexpr Way WAYS[] = {
+    {false, "slack", "primal"},
+    {true, "slack", "dual"},
+    {false, "artificial", "primal, artificial start"},
+    {true, "artificial", "dual, artificial start"},
+};
+constexpr size_t WAY_COUNT = std::size(WAYS);
+
 class Differential : public ::testing::TestWithParam<int> {};
 
 TEST_P(Differential, SameOutcomeAsGlpsolAndEveryOptimumCertified) {
@@ -573,7 +588,7 @@ TEST_P(Differential, SameOutcomeAsGlpsolAndEveryOptimumCertified) {
     const Family& f = FAMILIES[GetParam()];
     std::mt19937 rng(f.seed);
     Draw d(rng);
-    int optimal = 0, infeasible = 0, unbounded = 0, beyond[2] = {0, 0}, wrong[2] = {0, 0};
+    int optimal = 0, infeasible = 0, unbounded = 0, beyond[WAY_COUNT] = {}, wrong[WAY_COUNT] = {};
     std::string wrong_models;
     for (int k = 0; k < f.models; ++k) {
         const Generated g = f.transport ? transport_model(d, f, k) : general_model(d, f, k);
@@ -596,9 +611,10 @@ TEST_P(Differential, SameOutcomeAsGlpsolAndEveryOptimumCertified) {
 
         const std::string file = vx::test::write_model(dir, "m.mps", ours);
         bool model_wrong = false;
-        for (const bool dual : {false, true}) {
+        for (size_t way = 0; way < WAY_COUNT; ++way) {
+            const bool dual = WAYS[way].dual;
             std::vector<std::string> args = vx::test::solve_args(g.model, file, dual);
-            args.insert(args.end(), {"--time-limit", VX_TIME_LIMIT});
+            args.insert(args.end(), {"--time-limit", VX_TIME_LIMIT, "--start", WAYS[way].start});
             const vx::test::SolveRun r = vx::test::run_solve(args, dir.path(), RUN_LIMIT);
             const std::vector<std::string> faults = answer_faults(g.model, glpk, r);
             if (faults.empty()) continue;
@@ -619,16 +635,16 @@ TEST_P(Differential, SameOutcomeAsGlpsolAndEveryOptimumCertified) {
             const bool system_differs = !system_status.empty() && system_status != glpk.status;
             if ((system_differs && (status == system_status || said_beyond)) ||
                 (said_beyond && ill_conditioned(g.model, glpk))) {
-                ++beyond[dual];
+                ++beyond[way];
                 const std::vector<std::string> left =
                     status == "optimal" ? vx::test::certify_optimum(g.model, r.json) : std::vector<std::string>{};
                 if (left.empty()) continue;
             }
-            ++wrong[dual];
+            ++wrong[way];
             model_wrong = true;
             std::string command = "vx solve";
             for (const std::string& a : args) command += " " + a;
-            ADD_FAILURE() << f.name << " model " << k << (dual ? " (dual)" : " (primal)") << ": glpsol says "
+            ADD_FAILURE() << f.name << " model " << k << " (" << WAYS[way].name << "): glpsol says "
                           << glpk.status << " " << glpk.objective << "\n"
                           << vx::test::fault_lines(faults) << "--- " << command << " (as vx solve reads it):\n"
                           << ours << "--- as glpsol reads it (glpsol --freemps FILE --nopresol"
@@ -639,13 +655,16 @@ TEST_P(Differential, SameOutcomeAsGlpsolAndEveryOptimumCertified) {
         if (model_wrong) wrong_models += " " + std::to_string(k);
     }
     std::cout << "[ summary  ] " << f.name << ": " << f.models << " models, glpsol " << optimal << " optimal, "
-              << infeasible << " infeasible, " << unbounded << " unbounded; beyond singles: primal " << beyond[0]
-              << ", dual " << beyond[1] << "; wrong answers: primal " << wrong[0]
-              << ", dual " << wrong[1] << (wrong_models.empty() ? "" : "; models" + wrong_models) << "\n";
+              << infeasible << " infeasible, " << unbounded << " unbounded";
+    for (size_t way = 0; way < WAY_COUNT; ++way)
+        std::cout << "; " << WAYS[way].name << ": beyond singles " << beyond[way] << ", wrong " << wrong[way];
+    std::cout << (wrong_models.empty() ? "" : "; models" + wrong_models) << "\n";
     // The draw holds what it is meant to: mostly optima, and the other
-    // outcomes; few models beyond what singles can tell apart.
+    // outcomes; few models beyond what singles can tell apart (for each
+    // start, over both methods).
     EXPECT_GE(optimal, f.models * 6 / 10);
     EXPECT_LE(beyond[0] + beyond[1], f.models / 10);
+    EXPECT_LE(beyond[2] + beyond[3], f.models / 10);
     EXPECT_GE(infeasible, 1);
     if (f.unbounded_share > 0) {
         EXPECT_GE(unbounded, 1);

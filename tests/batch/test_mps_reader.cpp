@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "models/mps_reader.h"
 #include "tests/support/files.h"
@@ -260,9 +261,18 @@ TEST(MpsReader, BadModelsAreRefusedWithTheirLineAndReason) {
          "unknown row nosuch"},
         {"number that is not one", "NAME x\nROWS\n N obj\nCOLUMNS\n x obj 1.2.3\nENDATA\n", 5, "not a number"},
         {"hex is no number", "NAME x\nROWS\n N obj\nCOLUMNS\n x obj 0x10\nENDATA\n", 5, "not a number"},
-        {"name too long", "NAME x\nROWS\n N obj\n L " + std::string(33, 'r') + "\nCOLUMNS\nENDATA\n", 4,
-         "longer than 32"},
-        {"quote in a name", "NAME x\nROWS\n N obj\n L a\"b\nCOLUMNS\nENDATA\n", 4, "cannot keep"},
+        {"control byte in a fixed-form name", "NAME x\nROWS\n N  obj\n L  a\tb\nCOLUMNS\nENDATA\n", 4, "control byte (9)"},
+        {"blank column name on the first COLUMNS line", "NAME x\nROWS\n N  obj\nCOLUMNS\n" + fixed_line("", "", "obj", "1"),
+         5, "empty column name"},
+        {"a free-form line in a fixed-form file",
+         "NAME x\nROWS\n N  obj\n L  c\nCOLUMNS\n" + fixed_line("", "X", "obj", "1") + fixed_line("", "", "c", "1") +
+             " Y obj 1\nENDATA\n",
+         8, "in fixed form (fields in columns 2-3, 5-12, 15-22, 25-36, 40-47, 50-61), the form of the file since line 7"},
+        {"a blank column name in a free-form file",
+         "NAME x\nROWS\n N obj\n L long_row_name\nCOLUMNS\n x obj 1\n" + fixed_line("", "", "obj", "1") + "ENDATA\n", 7,
+         "in free form (items apart by blanks, names without blanks), the form of the file since line 3"},
+        {"a '$' comment in a free-form file", "NAME x\nROWS\n N obj\n L long_row_name\n L  c         $ a note\n", 5,
+         "in free form"},
         {"801 names", many_names(800), 804, "more than 800"},
         {"unknown section", "NAME x\nSECTION\n", 2, "unknown section"},
         {"unknown row type", "NAME x\nROWS\n Q obj\n", 3, "unknown row type"},
@@ -357,6 +367,137 @@ TEST(MpsReader, NamesWithBlanksAreWrittenApartFromEveryOtherName) {
     }
 }
 
+
+// A line with each text at its 1-based column, blanks between.
+std::string at_columns(std::initializer_list<std::pair<size_t, std::string>> texts) {
+    std::string line;
+    for (const auto& [column, text] : texts) {
+        if (line.size() < column - 1) line.resize(column - 1, ' ');
+        line.replace(column - 1, text.size(), text);
+    }
+    return line + "\n";
+}
+
+// One model spelled in the ways fixed-form files spell it: blank names for
+// the name of the line before, '$' comments, numbers running past their
+// field. Every spelling reads as the same model.
+TEST(MpsReader, FixedFormSpellingsOfOneModelReadAsThatModel) {
+    const std::string rows = "ROWS\n" + fixed_line("N", "COST", "") + fixed_line("L", "LIM1", "") + fixed_line("G", "LIM2", "");
+    const std::string columns = "COLUMNS\n" + fixed_line("", "X1", "COST", "1.5", "LIM1", "2.25") +
+                                fixed_line("", "X1", "LIM2", "-1") + fixed_line("", "X2", "COST", "-3", "LIM1", ".5");
+    const std::string rhs = "RHS\n" + fixed_line("", "RHS", "LIM1", "4", "LIM2", "1");
+    const std::string ranges = "RANGES\n" + fixed_line("", "RNG", "LIM2", "2");
+    const std::string bounds = "BOUNDS\n" + fixed_line("UP", "BND", "X1", "4") + fixed_line("LO", "BND", "X2", "-1");
+    struct Case {
+        const char* meaning;
+        std::string text;  // after the NAME line
+    } cases[] = {
+        {"every name given, two pairs a line", rows + columns + rhs + ranges + bounds},
+        {"blank column names continue the column above",
+         rows + "COLUMNS\n" + fixed_line("", "X1", "COST", "1.5") + fixed_line("", "", "LIM1", "2.25", "LIM2", "-1") +
+             fixed_line("", "X2", "COST", "-3") + fixed_line("", "", "LIM1", ".5") + rhs + ranges + bounds},
+        {"blank set names continue the set above",
+         rows + columns + "RHS\n" + fixed_line("", "RHS", "LIM1", "4") + fixed_line("", "", "LIM2", "1") + ranges +
+             "BOUNDS\n" + fixed_line("UP", "BND", "X1", "4") + fixed_line("LO", "", "X2", "-1")},
+        {"no set names at all",
+         rows + columns + "RHS\n" + fixed_line("", "", "LIM1", "4", "LIM2", "1") + "RANGES\n" +
+             fixed_line("", "", "LIM2", "2") + "BOUNDS\n" + fixed_line("UP", "", "X1", "4") + fixed_line("LO", "", "X2", "-1")},
+        {"'$' at the start of field 3 or 5 starts a comment",
+         "ROWS\n" + at_columns({{2, "N"}, {5, "COST"}, {15, "$ the cost, kept low"}}) +
+             at_columns({{2, "L"}, {5, "LIM1"}, {15, "$ LIM2 9"}}) + at_columns({{2, "G"}, {5, "LIM2"}, {15, "$"}}) +
+             "COLUMNS\n" + at_columns({{5, "X1"}, {15, "COST"}, {25, "1.5"}, {40, "$ LIM2 7: not an entry"}}) +
+             fixed_line("", "X1", "LIM1", "2.25", "LIM2", "-1") + fixed_line("", "X2", "COST", "-3", "LIM1", ".5") +
+             "RHS\n" + at_columns({{5, "RHS"}, {15, "LIM1"}, {25, "4"}, {40, "$"}}) + fixed_line("", "RHS", "LIM2", "1") +
+             ranges + bounds},
+        {"numbers running on past column 36 (to 39) and past column 61",
+         rows + "COLUMNS\n" + fixed_line("", "X1", "COST", "1.50000000000000", "LIM1", "2.2500000000000000000") +
+             fixed_line("", "X1", "LIM2", "-1.000000000000") + fixed_line("", "X2", "COST", "-3", "LIM1", "5.0000000000000E-01") +
+             rhs + ranges + bounds},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.meaning) + "\n" + c.text);
+        const MpsModel m = read_ok("NAME          SPELLED\n" + c.text + "ENDATA\n");
+        ASSERT_EQ(m.rows.size(), 3u);
+        EXPECT_EQ(m.objective, 0);
+        EXPECT_EQ(row(m, "LIM1").kind, MpsRowKind::less);
+        EXPECT_EQ(row(m, "LIM2").kind, MpsRowKind::greater);
+        EXPECT_EQ(row(m, "LIM1").rhs, 4.0);
+        EXPECT_EQ(row(m, "LIM2").rhs, 1.0);
+        EXPECT_EQ(row(m, "LIM2").upper(), 3.0);
+        ASSERT_EQ(m.columns.size(), 2u);
+        const vx::MpsColumn& x1 = column(m, "X1");
+        const vx::MpsColumn& x2 = column(m, "X2");
+        EXPECT_EQ(x1.cost, 1.5);
+        ASSERT_EQ(x1.entries.size(), 2u);
+        EXPECT_EQ(m.rows[static_cast<size_t>(x1.entries[0].row)].name, "LIM1");
+        EXPECT_EQ(x1.entries[0].value, 2.25);
+        EXPECT_EQ(m.rows[static_cast<size_t>(x1.entries[1].row)].name, "LIM2");
+        EXPECT_EQ(x1.entries[1].value, -1.0);
+        EXPECT_EQ(x2.cost, -3.0);
+        ASSERT_EQ(x2.entries.size(), 1u);
+        EXPECT_EQ(x2.entries[0].value, 0.5);
+        EXPECT_EQ(x1.lower, 0.0);
+        EXPECT_EQ(x1.upper, 4.0);
+        EXPECT_EQ(x2.lower, -1.0);
+        EXPECT_TRUE(std::isinf(x2.upper));
+        EXPECT_TRUE(m.warnings.empty());
+    }
+}
+
+// Names of any length and any printable character, quotes too, are kept
+// whole; a fixed-form name keeps its blanks.
+TEST(MpsReader, NamesOfAnyLengthAndQuotesAreKeptWhole) {
+    const std::string long_row = "a_row_whose_name_is_longer_than_thirty_two_characters";
+    const MpsModel m = read_ok("NAME q\nROWS\n N obj\n L " + long_row + "\n G it's_\"quoted\"\nCOLUMNS\n"
+                               " x\"1\" obj 1 " + long_row + " 1\n x\"1\" it's_\"quoted\" 1\n"
+                               " %percent~and$dollar obj 2\nRHS\n " + long_row + " 4\nENDATA\n");
+    EXPECT_EQ(row(m, long_row).rhs, 4.0);
+    EXPECT_EQ(row(m, "it's_\"quoted\"").kind, MpsRowKind::greater);
+    EXPECT_EQ(column(m, "x\"1\"").entries.size(), 2u);
+    EXPECT_EQ(column(m, "%percent~and$dollar").cost, 2.0);
+}
+
+// A range on a free row has no limits to widen: it is passed over, with a
+// warning naming the file, the line and the row; the rest of the line counts.
+TEST(MpsReader, ARangeOnAFreeRowIsIgnoredWithAWarning) {
+    const MpsModel m = read_ok("NAME r\nROWS\n N obj\n N other\n L c\nCOLUMNS\n x obj 1 c 1\nRHS\n c 5\n"
+                               "RANGES\n rng obj 3 c 2\n rng other 1\nENDATA\n");
+    ASSERT_EQ(m.warnings.size(), 2u);
+    EXPECT_EQ(m.warnings[0], "t.mps:11: warning: a range on the free row obj means nothing: it is ignored");
+    EXPECT_EQ(m.warnings[1], "t.mps:12: warning: a range on the free row other means nothing: it is ignored");
+    EXPECT_FALSE(row(m, "obj").ranged);
+    EXPECT_EQ(row(m, "c").lower(), 3.0);  // the range of c on the same line is read
+    EXPECT_EQ(row(m, "c").upper(), 5.0);
+}
+
+// Columns between INTORG and INTEND start with the bounds [0, 1], as glpsol
+// gives them; each BOUNDS line changes only the bound it names (so LO 2
+// alone leaves the upper bound 1). Outside the markers the defaults stay.
+TEST(MpsReader, IntegerColumnsStartWithTheBoundsZeroAndOne) {
+    const MpsModel m = read_ok(
+        "NAME IB\nROWS\n N obj\n L c\nCOLUMNS\n M1 'MARKER' 'INTORG'\n"
+        " none obj 1 c 1\n lo obj 1 c 1\n up obj 1 c 1\n mi obj 1 c 1\n pl obj 1 c 1\n fr obj 1 c 1\n upneg obj 1 c 1\n"
+        " M2 'MARKER' 'INTEND'\n after obj 1 c 1\n"
+        "    M3        'MARKER'                 'INTORG'\n    fixed     obj       1\n"
+        "    M4        'MARKER'                 'INTEND'\n"
+        "RHS\n RHS c 10\nBOUNDS\n LO BND lo 2\n UP BND up 5\n MI BND mi\n PL BND pl\n FR BND fr\n UP BND upneg -3\n"
+        "ENDATA\n");
+    const double inf = vx::MPS_INFINITY;
+    struct Case {
+        const char* col;
+        double lower, upper;
+        bool integer;
+    } cases[] = {
+        {"none", 0, 1, true},   {"lo", 2, 1, true},     {"up", 0, 5, true},          {"mi", -inf, 1, true},
+        {"pl", 0, inf, true},   {"fr", -inf, inf, true}, {"upneg", -inf, -3, true},  {"after", 0, inf, false},
+        {"fixed", 0, 1, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(column(m, c.col).lower, c.lower) << c.col;
+        EXPECT_EQ(column(m, c.col).upper, c.upper) << c.col;
+        EXPECT_EQ(column(m, c.col).integer, c.integer) << c.col;
+    }
+}
 }  // namespace
 
 namespace {

@@ -1,6 +1,7 @@
 // Every Netlib model of data/netlib solved by vx solve with the primal and
-// with the dual method: the objective within a relative 1E-06 of the
-// published optimum, or the clear "MATRIX overflowed" abort with exit status
+// with the dual method, each from the slack start and from the suite's own
+// artificial start: the objective within a relative 1E-06 of the published
+// optimum, or the clear "MATRIX overflowed" abort with exit status
 // 30 where the tableau outgrows the matrix store.
 #include <gtest/gtest.h>
 
@@ -31,17 +32,20 @@ const NetlibCase NETLIB[] = {
     {"boeing2", -3.1501872802E+02},
 };
 
-class Netlib : public ::testing::TestWithParam<std::tuple<int, bool>> {};
+constexpr const char* STARTS[] = {"slack", "artificial"};
+
+class Netlib : public ::testing::TestWithParam<std::tuple<int, bool, int>> {};
 
 TEST_P(Netlib, SolvedToThePublishedOptimumOrTheMatrixOverflowAbort) {
     const NetlibCase& c = NETLIB[std::get<0>(GetParam())];
     const bool dual = std::get<1>(GetParam());
+    const char* start = STARTS[std::get<2>(GetParam())];
     vx::test::TempDir dir("netlib");
     const std::string model = std::string(VX_SOURCE_DIR) + "/data/netlib/" + c.model + ".mps";
-    std::vector<std::string> args = {model, "--json"};
+    std::vector<std::string> args = {model, "--json", "--start", start};
     if (dual) args.push_back("--dual");
     const auto r = vx::test::run_solve(args, dir.path(), 600);
-    SCOPED_TRACE(std::string(c.model) + (dual ? " (dual)" : " (primal)") + "\n" + r.child.err);
+    SCOPED_TRACE(std::string(c.model) + (dual ? " (dual, " : " (primal, ") + start + " start)\n" + r.child.err);
     ASSERT_FALSE(r.child.timed_out);
     ASSERT_TRUE(r.json.is_object()) << r.child.out;
     if (r.child.exit_status == 30) {
@@ -56,12 +60,14 @@ TEST_P(Netlib, SolvedToThePublishedOptimumOrTheMatrixOverflowAbort) {
     EXPECT_GT(r.json["iterations"].get<int>(), 0);
 }
 
-std::string case_name(const ::testing::TestParamInfo<std::tuple<int, bool>>& info) {
-    return std::string(NETLIB[std::get<0>(info.param)].model) + (std::get<1>(info.param) ? "_dual" : "_primal");
+std::string case_name(const ::testing::TestParamInfo<std::tuple<int, bool, int>>& info) {
+    return std::string(NETLIB[std::get<0>(info.param)].model) + (std::get<1>(info.param) ? "_dual_" : "_primal_") +
+           STARTS[std::get<2>(info.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, Netlib,
-                         ::testing::Combine(::testing::Range(0, static_cast<int>(std::size(NETLIB))), ::testing::Bool()),
+                         ::testing::Combine(::testing::Range(0, static_cast<int>(std::size(NETLIB))), ::testing::Bool(),
+                                            ::testing::Range(0, static_cast<int>(std::size(STARTS)))),
                          case_name);
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -215,6 +216,70 @@ TEST(OneRunPerInstallation, EveryCommandIsRefusedAtOnceNamingTheHolder) {
     const auto after = vx::test::run_solve({model, "--json", "--home", inst.string()}, dir.path());
     EXPECT_EQ(after.child.exit_status, 0) << after.child.err;
     EXPECT_NEAR(after.json.value("objective", 1e30), OPTIMUM_A, 1e-6);
+}
+
+// Every file of `dir` with its bytes (a link as its target).
+std::map<std::string, std::string> files_of(const fs::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        files[fs::relative(e.path(), dir).string()] = e.is_symlink() ? "link to " + fs::read_symlink(e.path()).string()
+                                                      : e.is_regular_file() ? vx::test::read_file(e.path())
+                                                                            : "folder";
+    return files;
+}
+
+// A program of the suite started by hand in an installation that a vx solve
+// --home holds: each one is refused before it touches a file, even with the
+// run record that vx import left it (VX-GEN would generate from it).
+TEST(OneRunPerInstallation, AProgramStartedByHandInAHeldInstallationIsRefused) {
+    TempDir dir;
+    const std::string model = write_model(dir, "a.mps", MODEL_A);
+    const fs::path inst = dir / "inst";
+    ASSERT_EQ(vx::test::run_solve({model, "--home", inst.string()}, dir.path()).child.exit_status, 0);
+    vx::test::Child import;
+    import.program = vx::test::bin_path("vx");
+    import.args = {"import", model, "--home", inst.string()};
+    ASSERT_EQ(vx::test::run_child(import).exit_status, 0);
+    const fs::path handoff = inst / "C" / "VX.HND";
+    ASSERT_TRUE(fs::exists(handoff));
+
+    vx::InstallationLock lock;
+    std::string why;
+    ASSERT_EQ(lock.take(inst, "vx solve", false, why), vx::InstallationLock::Take::held) << why;
+    const auto before = files_of(inst);
+    for (const char* program : {"VX-GEN", "VX-OPT", "VX-MENU", "VX-STR", "VX-UTL", "VX-PS4"}) {
+        SCOPED_TRACE(program);
+        vx::test::Child child;
+        child.program = vx::test::bin_path(program);
+        child.cwd = inst;
+        child.env = {{"VX_DRIVE_C", (inst / "C").string()}, {"VX_HANDOFF", handoff.string()}, {"VX_KEYS", "ALT-1 ALT-1"}};
+        child.unset = {vx::LOCK_VARIABLE};
+        const auto r = vx::test::run_child(child);
+        EXPECT_EQ(r.exit_status, 3) << r.out << r.err;
+        EXPECT_EQ(r.err, std::string(program) + ": the installation " + fs::canonical(inst).string() +
+                             " is in use by " + holder_words() + "; run again when it has ended\n");
+        EXPECT_EQ(files_of(inst), before) << "a refused program touched the installation";
+    }
+
+    // With the holder gone, the chain runs as ever: the launcher's session
+    // through the plan menu, the session, the generator and the optimizer.
+    lock.release();
+    fs::remove(inst / "C" / "VX.SC3");
+    vx::test::Child session;
+    session.program = (inst / "vortaline").string();
+    session.cwd = inst;
+    session.env = {{"VX_KEYS", "ALT-1 ALT-1"}};
+    session.unset = {"VX_HANDOFF", vx::LOCK_VARIABLE};
+    session.time_limit = 60;
+    const auto r = vx::test::run_child(session);
+    EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err.find("in use by"), std::string::npos) << r.err;
+    // The solution list of the plan's optimum (VX-PS4 after VX-OPT).
+    EXPECT_NE(vx::test::read_file(inst / "C" / "VX.SC3").find("R A W   S O L U T I O N"), std::string::npos)
+        << "the optimizer did not run in the session";
+    const auto again = vx::test::run_solve({model, "--json", "--home", inst.string()}, dir.path());
+    EXPECT_EQ(again.child.exit_status, 0) << again.child.err;
+    EXPECT_NEAR(again.json.value("objective", 1e30), OPTIMUM_A, 1e-6);
 }
 
 TEST(OneRunPerInstallation, WithWaitARunWaitsForTheHolderAndThenRuns) {

@@ -45,7 +45,10 @@ TEST(RawSolutionList, ColumnsThenConstraintRowsByteForByte) {
         "\r\n"
         "    c1                      SL= 0           D$= .5         \r\n"
         "    c2                      SL= 1           D$= 0          \r\n";
-    EXPECT_EQ(vx::raw_solution_lines(data, ""), expected);
+    // c2's range of 3 from the plan's list file: its slack of 1 is also its
+    // distance to the nearer limit.
+    const std::string list = "3,2,2\r\n\" min: OBJ   \",2,0,0\r\n\"c1\",3,4,4\r\n\"c2\",6,0,3\r\n";
+    EXPECT_EQ(vx::raw_solution_lines(data, "", list), expected);
 }
 
 TEST(RawSolutionList, WithoutSolutionRecordsTheListSaysSo) {
@@ -168,8 +171,12 @@ TEST(MissedLimitsList, VxSolveListsTheRowAnInfeasibleModelMisses) {
         ASSERT_NE(at, std::string::npos) << c.meaning << sc3;
         const std::string after = sc3.substr(at + heading.size());
         if (c.missed) {
+            // x and y stand at their upper bounds: the list gives their
+            // reduced costs in the model's signs, and says so.
             EXPECT_EQ(after.rfind(MISSED_HEAD + "    row     need                    missed by 5\r\n"
-                                                "\r\n\x08   ...V A R I A B L E S...(COLUMNS)\x08\r\n",
+                                                "\r\n" + std::string(vx::RAW_CONVENTION) + "\r\n" +
+                                      std::string(vx::RAW_CONVENTION_2) + "\r\n" + std::string(vx::RAW_CONVENTION_3) +
+                                      "\r\n\r\n\x08   ...V A R I A B L E S...(COLUMNS)\x08\r\n",
                                   0),
                       0u)
                 << after;

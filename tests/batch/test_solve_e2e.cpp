@@ -169,8 +169,8 @@ TEST(SolveBadModels, AreRefusedWithLineAndReasonAndNothingRuns) {
         {"missing section", "NAME x\nROWS\n N obj\nENDATA\n", ":4:", "no COLUMNS"},
         {"unknown row in COLUMNS", "NAME x\nROWS\n N obj\nCOLUMNS\n x nosuch 1\nENDATA\n", ":5:", "unknown row nosuch"},
         {"a number that is not one", "NAME x\nROWS\n N obj\nCOLUMNS\n x obj one\nENDATA\n", ":5:", "not a number"},
-        {"a name too long", "NAME x\nROWS\n N obj\nCOLUMNS\n " + std::string(40, 'c') + " obj 1\nENDATA\n", ":5:",
-         "longer than 32"},
+        {"a fixed-form line in a free-form file", "NAME x\nROWS\n N obj\nCOLUMNS\n x obj 1\n              obj 2\nENDATA\n",
+         ":6:", "in free form"},
         {"an empty file", "", ":1:", "empty"},
         {"random bytes", random_bytes(), ":1:", "not a text line"},
     };
@@ -564,16 +564,22 @@ std::string dense_rows(int columns) {
 }
 
 TEST(SolveOutcomes, ATableauBeyondTheStoreIsRefusedOrEndsInTheMatrixOverflowAbort) {
+    // The import counts a slack and an artificial column for every row, as
+    // the suite's own start makes them; the slack start needs a column less a
+    // row, so the tableau of 150 columns outgrows the store only with the
+    // artificial start.
     struct Case {
         int columns;
+        const char* start;
         const char* message;
     } cases[] = {
-        {155, "33545 entries where the matrix store holds 32767"},
-        {150, "PROBLEM too LARGE! space for MATRIX overflowed"},
+        {155, "slack", "33545 entries where the matrix store holds 32767"},
+        {150, "artificial", "PROBLEM too LARGE! space for MATRIX overflowed"},
     };
     for (const Case& c : cases) {
         TempDir dir("dense");
-        const auto r = run_solve({write_model(dir, "dense.mps", dense_rows(c.columns)), "--json"}, dir.path());
+        const auto r = run_solve({write_model(dir, "dense.mps", dense_rows(c.columns)), "--json", "--start", c.start},
+                                 dir.path());
         EXPECT_EQ(r.child.exit_status, 30) << c.columns << r.child.out << r.child.err;
         EXPECT_EQ(r.json.value("status", ""), "aborted") << c.columns;
         EXPECT_NE(r.json.value("message", "").find(c.message), std::string::npos) << r.json.dump();

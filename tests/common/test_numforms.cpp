@@ -7,7 +7,9 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <random>
 #include <limits>
 #include <string>
 
@@ -352,6 +354,82 @@ TEST(Words, LittleEndianTwosComplement) {
     EXPECT_EQ(vx::get_word(lowest), -32768);
     const uint8_t highest[2] = {0xFF, 0x7F};
     EXPECT_EQ(vx::get_word(highest), 32767);
+}
+
+}  // namespace
+
+namespace {
+
+// The general form by its rule, written the plain way: the magnitude rounded
+// to the digits of its kind (printf's %.*e), its trailing zeros dropped, then
+// fixed when the point falls within the digits the kind shows, else the
+// exponent form with E (D for a double) and two exponent digits at least.
+std::string general_form_by_rule(double x, vx::NumberKind kind) {
+    using vx::NumberKind;
+    if (kind == NumberKind::integer) {
+        const long long v = std::llround(x);
+        return (v < 0 ? "" : " ") + std::to_string(v);
+    }
+    const std::string sign = x < 0 ? "-" : " ";
+    const double m = std::fabs(x);
+    if (m == 0) return sign + "0";
+    const int digits = kind == NumberKind::single ? 7 : 16;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*e", digits - 1, m);
+    std::string text(buf);
+    const size_t e_at = text.find('e');
+    std::string d;
+    for (char c : text.substr(0, e_at))
+        if (c != '.') d += c;
+    const int exp10 = std::stoi(text.substr(e_at + 1));
+    while (d.size() > 1 && d.back() == '0') d.pop_back();
+    const int k = static_cast<int>(d.size());
+    const int e = exp10 - (k - 1);
+    if (e >= -digits && k + e <= digits) {
+        if (k + e <= 0) return sign + "." + std::string(static_cast<size_t>(-(k + e)), '0') + d;
+        if (e >= 0) return sign + d + std::string(static_cast<size_t>(e), '0');
+        return sign + d.substr(0, static_cast<size_t>(k + e)) + "." + d.substr(static_cast<size_t>(k + e));
+    }
+    const int shown = exp10;
+    std::string out = sign + d.substr(0, 1) + (k > 1 ? "." + d.substr(1) : "");
+    out += kind == NumberKind::double_precision ? "D" : "E";
+    out += shown < 0 ? "-" : "+";
+    if (std::abs(shown) < 10) out += "0";
+    return out + std::to_string(std::abs(shown));
+}
+
+// Seeded values of every sort the files hold: whole numbers, decimals of a
+// few digits, the widened singles of the tables, values next to the edges
+// of the fixed form (10^7, 10^16, 10^-7) and to a carry in the rounding
+// (9.9999996), over the whole exponent range.
+TEST(NumberText, EveryValueGivesTheFormOfTheRule) {
+    std::mt19937_64 rng(20261231);
+    std::uniform_real_distribution<double> unit(1.0, 10.0);
+    std::uniform_int_distribution<int> exponent(-40, 38);
+    std::uniform_int_distribution<int> sort(0, 5);
+    const double edges[] = {1e7, 1e16, 1e-7, 1e-16, 9.9999996, 9.99999996e6, 0.1, 1.0};
+    int checked = 0;
+    for (int n = 0; n < 200000; ++n) {
+        double v = 0;
+        switch (sort(rng)) {
+            case 0: v = std::floor(unit(rng) * std::pow(10.0, exponent(rng) % 18)); break;
+            case 1: v = std::round(unit(rng) * 1000) / 100; break;
+            case 2: v = static_cast<double>(static_cast<float>(unit(rng) * std::pow(10.0, exponent(rng)))); break;
+            case 3: v = std::nextafter(edges[n % std::size(edges)], n % 2 ? 0.0 : 1e300); break;
+            case 4: v = edges[n % std::size(edges)] * (1 + (n % 7 - 3) * 1e-9); break;
+            default: v = unit(rng) * std::pow(10.0, exponent(rng)); break;
+        }
+        if (n % 3 == 0) v = -v;
+        if (!std::isfinite(v)) continue;  // a single beyond its range: error 6, tested above
+        for (const vx::NumberKind kind :
+             {vx::NumberKind::integer, vx::NumberKind::single, vx::NumberKind::double_precision}) {
+            if (kind == vx::NumberKind::integer && std::fabs(v) > 1e15) continue;
+            ASSERT_EQ(vx::number_text(v, kind), general_form_by_rule(v, kind))
+                << "value " << std::hexfloat << v << " kind " << static_cast<int>(kind);
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 500000);
 }
 
 }  // namespace

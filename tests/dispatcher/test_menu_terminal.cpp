@@ -40,11 +40,14 @@ protected:
         pane_.start(cmd);
     }
     // Starts the installation's own launcher, `vortaline`, with the sound a
-    // terminal has by default (the bell: tunes silent but taking their time).
-    void start_launcher() {
+    // terminal has by default (the bell: tunes silent), `runs` times one
+    // after the other; the shell says "<ended N>" with the last one's status.
+    void start_launcher(int runs = 1) {
+        std::string launchers;
+        for (int i = 1; i < runs; ++i) launchers += "./vortaline; echo '<run ended>'; ";
         const std::string cmd = "cd " + shell_quoted(dir().string()) +
-                                " && VX_SOUND=bell VX_DISPLAY=terminal TERM=xterm-256color env -u VX_KEYS -u VX_HANDOFF "
-                                "./vortaline; echo '<ended>'; sleep 60";
+                                " && export VX_SOUND=bell VX_DISPLAY=terminal TERM=xterm-256color && unset VX_KEYS VX_HANDOFF"
+                                " && " + launchers + "./vortaline; echo \"<ended $?>\"; sleep 60";
         pane_.start(cmd);
     }
     void keys(const std::string& k) { pane_.keys(k); }
@@ -171,31 +174,188 @@ TEST_F(MenuInTerminal, TheTitleScreenShowsItsTextsLogoAndFrame) {
     for (int row = 16; row <= 17; ++row) EXPECT_EQ(columns(r[row - 1], 29, 6), repeated(" ", 6)) << all;
 }
 
-// The title tunes cannot be heard in a terminal, but the title screen stays
-// up while they would play (some 25 seconds); a key ends the wait and is
-// taken: the Alt-0 pressed then does not end the session.
-TEST_F(MenuInTerminal, TheTitleScreenStaysUpForItsTunesUntilAKeyIsPressed) {
+bool title_shown(const std::vector<std::string>& now) {
+    bool subtitle = false;
+    for (const std::string& row : now) subtitle = subtitle || row.find("PROFIT OPTIMIZATION SYSTEM") != std::string::npos;
+    return subtitle && now[22].find("╝") != std::string::npos;
+}
+
+bool menu_shown(const std::vector<std::string>& now) {
+    return now[2].find("THE PLANS OF THIS INSTALLATION") != std::string::npos && rtrim(now[24]) == " ..PLAN select:";
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+const std::string CLOSING = std::string(10, ' ') + "DONE WITH  (V O R T A L I N E)   OPTIMIZED PLANNING ANALYSIS";
+
+// The row that holds `text` (from 0), or -1.
+int row_of(const std::vector<std::string>& rows, const std::string& text) {
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].find(text) != std::string::npos) return static_cast<int>(i);
+    return -1;
+}
+
+// The title tunes play in the background and cannot be heard in a terminal:
+// the title stays up a moment and the plan menu follows without a key. The
+// wait's limit lies far under the tunes' length (some 25 seconds), for which
+// the title screen used to stay; how long it took is printed.
+TEST_F(MenuInTerminal, ThePlanMenuFollowsTheTitleScreenWithoutAKey) {
+    const auto started = std::chrono::steady_clock::now();
     start_launcher();
-    const auto title_shown = [](const std::vector<std::string>& now) {
-        bool subtitle = false;
-        for (const std::string& row : now) subtitle = subtitle || row.find("PROFIT OPTIMIZATION SYSTEM") != std::string::npos;
-        return subtitle && now[22].find("╝") != std::string::npos;
-    };
     auto r = wait_until(title_shown);
     ASSERT_TRUE(title_shown(r)) << joined(r);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    r = rows();
-    EXPECT_TRUE(title_shown(r)) << "the menu replaced the title screen at once\n" << joined(r);
-    EXPECT_EQ(joined(r).find("THE PLANS OF THIS INSTALLATION"), std::string::npos) << joined(r);
-
+    r = pane_.wait_until(menu_shown, 15);
+    std::printf("the plan menu came %.2f s after the start, without a key\n", seconds_since(started));
+    ASSERT_TRUE(menu_shown(r)) << "no plan menu without a key\n" << joined(r);
     keys("M-0");
-    r = wait_for("THE PLANS OF THIS INSTALLATION", " ..PLAN select:");
-    EXPECT_EQ(rtrim(r[24]), " ..PLAN select:") << joined(r);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(joined(rows()).find("<ended>"), std::string::npos) << "the key that ended the wait went on to the menu";
+    r = wait_for("<ended");
+    EXPECT_NE(joined(r).find("<ended 0>"), std::string::npos) << joined(r);
+}
+
+// Ctrl-C while the title screen is up ends the system at once: the
+// dispatcher ends as an interrupted program (status 130) before any menu,
+// and says so below the title screen.
+TEST_F(MenuInTerminal, CtrlCOnTheTitleScreenEndsTheSystemAtOnce) {
+    start_launcher();
+    auto r = wait_until(title_shown);
+    ASSERT_TRUE(title_shown(r)) << joined(r);
+    const auto pressed = std::chrono::steady_clock::now();
+    keys("C-c");
+    r = wait_for("<ended");
+    std::printf("Ctrl-C on the title screen: the system ended %.2f s later\n", seconds_since(pressed));
+    const std::string all = joined(r);
+    ASSERT_NE(row_of(r, "<ended 130>"), -1) << all;
+    EXPECT_EQ(all.find("..PLAN select"), std::string::npos) << "the plan menu came first\n" << all;
+    const int interrupted = row_of(r, "VX-MENU: interrupted");
+    ASSERT_NE(interrupted, -1) << all;
+    EXPECT_GT(interrupted, row_of(r, "╚")) << "the line stands inside the title screen\n" << all;
+    EXPECT_NE(row_of(r, "PROFIT OPTIMIZATION SYSTEM"), -1) << "the title screen was cleared\n" << all;
+}
+
+// After Alt-0 the closing line stays whole above the frame line, and what
+// the launcher and the shell write comes below them, as after any program
+// that ends in a terminal (the window scrolls).
+TEST_F(MenuInTerminal, AfterAltZeroTheClosingLineStaysWholeAndTheShellGoesOnBelowIt) {
+    start_launcher();
+    auto r = pane_.wait_until(menu_shown);
+    ASSERT_TRUE(menu_shown(r)) << joined(r);
+    keys("M-0");
+    r = wait_for("<ended");
+    const std::string all = joined(r);
+    const int closing = row_of(r, "DONE WITH");
+    ASSERT_NE(closing, -1) << all;
+    ASSERT_LE(closing, 21) << all;
+    EXPECT_EQ(rtrim(r[closing]), CLOSING) << all;
+    EXPECT_EQ(rtrim(r[closing + 1]), " ..PLAN select: 0") << all;
+    EXPECT_EQ(rtrim(r[closing + 2]), "rem          ..............B A C K   T O   D O S ..............") << all;
+    EXPECT_EQ(rtrim(r[closing + 3]), "<ended 0>") << all;
+}
+
+// Texts of a run that is over do not stay: the optimizer's message in row 1
+// once a scenario is refused, and in the plan menu after the session; the
+// last session's closing line on the next start's title screen. A chosen
+// scenario without a data file says so within its row's fields.
+TEST_F(MenuInTerminal, TheTextsOfARunThatIsOverGo) {
+    start_launcher(2);
+    auto r = pane_.wait_until(menu_shown);
+    ASSERT_TRUE(menu_shown(r)) << joined(r);
+    keys("M-1");  // plan 1
+    r = wait_for("..SCENARIO select:");
+    keys("M-1");  // optimize scenario 1
+    r = wait_for("OPTIMAL, objective value 3360", " ..SCENARIO select:");
+    ASSERT_NE(r[0].find("..O K A Y!"), std::string::npos) << "the optimizer's message\n" << joined(r);
+
+    keys("7");  // scenario 7, which has no data file
+    r = wait_for("scenario 7 chosen", " ..SCENARIO select:");
+    const int seven = row_of(r, "P0001-07.DTA");
+    ASSERT_NE(seven, -1) << joined(r);
+    EXPECT_EQ(rtrim(r[seven]), " \u25BA 7              P0001-07.DTA   no data file yet (Alt-E)") << joined(r);
+    keys("M-7");
+    r = wait_for("scenario 7 has no data file", " ..SCENARIO select:");  // the prompt comes last
+    EXPECT_EQ(rtrim(r[0]), std::string(15, ' ') + "VORTALINE    Application SESSION   P L A N  1") << joined(r);
+
+    keys("M-0");  // back to the plan menu, through the title screen
+    r = pane_.wait_until(menu_shown);
+    ASSERT_TRUE(menu_shown(r)) << joined(r);
+    EXPECT_EQ(rtrim(r[0]), std::string(15, ' ') + "VORTALINE    Application DISPATCHER   M E N U") << joined(r);
+    EXPECT_EQ(rtrim(r[23]), "") << joined(r);
+
+    keys("M-0");  // the end of the system; the next start's title screen
+    r = wait_until([](const std::vector<std::string>& now) {
+        return title_shown(now) && row_of(now, "<run ended>") == -1 && row_of(now, "rem ") == -1;
+    });
+    ASSERT_TRUE(title_shown(r)) << joined(r);
+    EXPECT_EQ(rtrim(r[23]), "") << "the last session's closing line\n" << joined(r);
+    EXPECT_EQ(rtrim(r[0]), "") << joined(r);
+    r = pane_.wait_until(menu_shown);
+    keys("M-0");
+    r = wait_for("<ended");
+    EXPECT_NE(row_of(r, "<ended 0>"), -1) << joined(r);
+}
+
+// Nine plans of three lines each make a menu text longer than screen 1: row
+// 24 says which lines are shown, and the scroll keys bring the last plans
+// and the Alt-0 line up, and the top back.
+TEST_F(MenuInTerminal, ANinePlanMenuScrollsToItsLastPlansAndItsAltZeroLine) {
+    std::string table = "plans=1/2/3/4/1/2/3/4/1\r\n\r\n     THE PLANS OF THIS INSTALLATION\r\n\r\n";
+    for (int k = 1; k <= 9; ++k)
+        table += "     Alt-" + std::to_string(k) + "     plan " + std::to_string((k - 1) % 4 + 1) +
+                 "    NUMBER " + std::to_string(k) + "\r\n                         its second line\r\n\r\n";
+    table += "     Alt-0     end the session\r\n";
+    vx::test::write_file(dir() / "C" / "VXDATA" / "VX-TBL", table);
+    start();
+    auto r = pane_.wait_until(menu_shown);
+    ASSERT_TRUE(menu_shown(r)) << joined(r);
+    std::string all = joined(r);
+    EXPECT_NE(all.find("Alt-7     plan 3    NUMBER 7"), std::string::npos) << all;
+    EXPECT_EQ(all.find("Alt-8"), std::string::npos) << all;
+    EXPECT_EQ(rtrim(r[23]), "     menu lines 1 to 22 of 31     Down, PgDn: more") << all;
+
+    const auto hint_reads = [&](const std::string& hint) {
+        return wait_until([&](const std::vector<std::string>& now) { return rtrim(now[23]) == hint; });
+    };
+    keys("NPage");
+    r = hint_reads("     menu lines 10 to 31 of 31     Up, PgUp, Home: back");  // written after the lines
+    all = joined(r);
+    EXPECT_NE(all.find("Alt-8     plan 4    NUMBER 8"), std::string::npos) << all;
+    EXPECT_NE(all.find("Alt-9     plan 1    NUMBER 9"), std::string::npos) << all;
+    EXPECT_EQ(rtrim(r[22]), "     Alt-0     end the session") << all;
+    EXPECT_EQ(rtrim(r[23]), "     menu lines 10 to 31 of 31     Up, PgUp, Home: back") << all;
+
+    keys("Home");
+    r = hint_reads("     menu lines 1 to 22 of 31     Down, PgDn: more");
+    EXPECT_NE(r[2].find("THE PLANS OF THIS INSTALLATION"), std::string::npos) << joined(r);
+    EXPECT_EQ(rtrim(r[23]), "     menu lines 1 to 22 of 31     Down, PgDn: more") << joined(r);
     keys("M-0");
     r = wait_for("<ended>");
-    EXPECT_NE(joined(r).find("DONE WITH  (V O R T A L I N E)"), std::string::npos) << joined(r);
+    EXPECT_NE(row_of(r, "DONE WITH"), -1) << joined(r);
+}
+
+// Alt-H, then a key without a plan: the page names a plan number that is
+// free (neither in the plan table nor a plan data base of the data
+// directory) and the plan table's first line with it under that key.
+TEST_F(MenuInTerminal, TheTutorialPageOfAFreeKeyNamesAFreePlanNumber) {
+    fs::copy_file(dir() / "C" / "VXDATA" / "P0004.DBS", dir() / "C" / "VXDATA" / "P0005.DBS");
+    start();
+    auto r = pane_.wait_until(menu_shown);
+    ASSERT_TRUE(menu_shown(r)) << joined(r);
+    keys("M-h");
+    r = wait_for("TUTORIAL   THE PLAN MENU");
+    keys("M-7");
+    r = wait_for("A FREE KEY");
+    const std::string all = joined(r);
+    EXPECT_NE(all.find("(Alt-7, screen 1)"), std::string::npos) << all;
+    EXPECT_NE(all.find("directory as P0006.DBS (plan 6,"), std::string::npos) << all;
+    EXPECT_NE(all.find("      plans=1/2/3/4/0/0/6"), std::string::npos) << all;
+    EXPECT_EQ(all.find("P0004.DBS"), std::string::npos) << "a plan that exists\n" << all;
+    EXPECT_EQ(all.find("{"), std::string::npos) << "a field left unfilled\n" << all;
+    keys("M-h");
+    wait_for("THE PLANS OF THIS INSTALLATION", " ..PLAN select:");
+    keys("M-0");
+    r = wait_for("<ended>");
+    EXPECT_NE(row_of(r, "DONE WITH"), -1) << joined(r);
 }
 
 TEST_F(MenuInTerminal, TheMenuTakesTheKeysOfATerminal) {
@@ -223,13 +383,15 @@ TEST_F(MenuInTerminal, TheMenuTakesTheKeysOfATerminal) {
     keys("M-0");
     r = wait_for("<ended>");
     all = joined(r);
-    EXPECT_EQ(rtrim(r[23]), std::string(10, ' ') + "DONE WITH  (V O R T A L I N E)   OPTIMIZED PLANNING ANALYSIS")
-        << all;
-    EXPECT_EQ(rtrim(r[24]), " ..PLAN select: 0") << all;
+    // The shell goes on below the dispatcher's rows (the window scrolls).
+    const int closing = row_of(r, "DONE WITH");
+    ASSERT_NE(closing, -1) << all;
+    ASSERT_LE(closing, 22) << all;
+    EXPECT_EQ(rtrim(r[closing]), CLOSING) << all;
+    EXPECT_EQ(rtrim(r[closing + 1]), " ..PLAN select: 0") << all;
+    EXPECT_EQ(rtrim(r[closing + 2]), "<ended>") << all;
     EXPECT_EQ(vx::test::read_file(dir() / "CONTINUE.BAT"),
               "echo on\r\nrem          ..............B A C K   T O   D O S ..............\r\n");
-    // The shell goes on where the dispatcher left the cursor: row 23.
-    EXPECT_NE(r[22].find("<ended>"), std::string::npos) << all;
 }
 
 }  // namespace

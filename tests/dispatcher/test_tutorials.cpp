@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "common/runstate.h"
 #include "dispatcher/dispatcher.h"
@@ -97,6 +98,84 @@ TEST_F(Tutorials, WithoutTheIndexAltHDoesNothing) {
     vx::toggle_tutorials();
     EXPECT_EQ(vx::run.tutorial_on, 0);
     EXPECT_EQ(vx::run.screen_line[1], -1);
+}
+
+TEST(TutorialFields, AreFilledInWhereverThePageNamesThem) {
+    const vx::TutorialFields fields{"6", "5", "P0005.DBS", "plans=1/2/3/4/0/5"};
+    const std::pair<const char*, const char*> cases[] = {
+        {"Alt-{key}: {plan file} (plan {plan})", "Alt-6: P0005.DBS (plan 5)"},
+        {"   {plans line}\r\n", "   plans=1/2/3/4/0/5\r\n"},
+        {"{key}{key}", "66"},
+        {"no field at all", "no field at all"},
+        {"{other} and {plan", "{other} and {plan"},  // not a field: kept as written
+        {"{{plan}}", "{5}"},
+        {"{", "{"},
+        {"", ""},
+    };
+    for (const auto& [text, filled] : cases) EXPECT_EQ(vx::fill_tutorial_fields(text, fields), filled) << text;
+}
+
+// The plan a key would offer: its own plan, or for a free key the lowest
+// number that neither a slot nor a plan data base of data_path has.
+TEST_F(Tutorials, AFreeKeyIsOfferedTheLowestPlanNumberNotInUse) {
+    struct Case {
+        const char* meaning;
+        std::vector<int16_t> slots;  // slot 1 on
+        std::vector<int> data_bases;  // P000n.DBS present in data_path
+        int selection;
+        const char* plan;
+        const char* plan_file;
+        const char* plans_line;
+    };
+    const Case cases[] = {
+        {"the next key after four plans", {1, 2, 3, 4}, {1, 2, 3, 4}, 5, "5", "P0005.DBS", "plans=1/2/3/4/5"},
+        {"a key further on keeps the free keys before it free", {1, 2, 3, 4}, {}, 7, "5", "P0005.DBS",
+         "plans=1/2/3/4/0/0/5"},
+        {"a data base not in the table is not free", {1, 2, 3, 4}, {5, 6}, 6, "7", "P0007.DBS",
+         "plans=1/2/3/4/0/7"},
+        {"a gap in the numbers is taken first", {12, 7, 0, 30}, {}, 3, "1", "P0001.DBS", "plans=12/7/1/30"},
+        {"a key with a plan names that plan", {1, 2}, {}, 2, "2", "P0002.DBS", "plans=1/2"},
+        {"Alt-0 names a free number and leaves the line as it is", {1, 2}, {}, 10, "3", "P0003.DBS", "plans=1/2"},
+    };
+    vx::run.data_path = "C:\\DATA\\";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.meaning);
+        vx::run.plan_slot = {};
+        for (size_t k = 0; k < c.slots.size(); ++k) vx::run.plan_slot[k + 1] = c.slots[k];
+        for (const auto& entry : std::filesystem::directory_iterator(dir_.path() / "C" / "DATA"))
+            std::filesystem::remove(entry.path());
+        for (int n : c.data_bases)
+            vx::test::write_file(dir_.path() / "C" / "DATA" / vx::plan_names_for(static_cast<int16_t>(n), 1).plan_db_file,
+                                 "NAME X\r\n");
+        const vx::TutorialFields f = vx::tutorial_fields(c.selection);
+        EXPECT_EQ(f.key, std::to_string(c.selection % 10));
+        EXPECT_EQ(f.plan, c.plan);
+        EXPECT_EQ(f.plan_file, c.plan_file);
+        EXPECT_EQ(f.plans_line, c.plans_line);
+    }
+}
+
+// A page with fields is shown from its copy in the home directory with the
+// fields filled in for the key pressed; a page without any from the system
+// directory itself.
+TEST_F(Tutorials, APageWithFieldsIsShownFilledInForTheKeyPressed) {
+    system_file("FREE", "Alt-{key} could offer {plan file}:\r\n{plans line}\r\n");
+    system_file("PLAIN", "a page without fields\r\n");
+    index("0,1,\"PLAIN\"\r\n3,1,\"FREE\"\r\n");
+    vx::run.data_path = "C:\\DATA\\";
+    vx::run.plan_slot = {};
+    vx::run.plan_slot[1] = 1;
+    vx::run.plan_slot[2] = 2;
+    vx::toggle_tutorials();
+    ASSERT_EQ(vx::run.tutorial_on, 1);
+    EXPECT_EQ(shown(1), "C:\\SYS\\PLAIN");
+    vx::show_tutorial_page(3);
+    EXPECT_EQ(shown(1), "C:\\VX.TU1");
+    EXPECT_EQ(vx::test::read_file(dir_.path() / "C" / "VX.TU1"), "Alt-3 could offer P0003.DBS:\r\nplans=1/2/3\r\n");
+    EXPECT_EQ(vx::page_row_text(vx::service_state().pages[1], 2), "Alt-3 could offer P0003.DBS:");
+    EXPECT_EQ(vx::test::read_file(dir_.path() / "C" / "SYS" / "FREE"),
+              "Alt-{key} could offer {plan file}:\r\n{plans line}\r\n")
+        << "the system's own page is left as it is";
 }
 
 // A bind that fails after a good probe: the home drive the probe reported is

@@ -1,6 +1,7 @@
 // Draws a framed box with highlighted text on screen 1 through the screen
 // library, then reads keys until Alt-0 or the end of input, and ends the way
-// the dispatcher does: a closing line on row 24 and the cursor on row 23.
+// the dispatcher does: a closing line on row 24 and the cursor placed on row
+// 23 (at the end the shell goes on below the closing line all the same).
 //
 //   prog_box_screen KEYFILE   (VX_DRIVE_C names the service drive)
 //

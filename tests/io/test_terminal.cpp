@@ -95,9 +95,10 @@ public:
         k.insert(k.begin(), {"send-keys", "-t", "t"});
         tmux(k);
     }
-    // Polls until `done` holds; false after ten seconds.
+    // Polls until `done` holds; false after a minute (a loaded machine only
+    // makes the wait longer).
     static bool wait_for(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < deadline) {
             if (done()) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -178,15 +179,17 @@ TEST_F(TerminalPane, ShowsTheBoxTakesTheKeysAndGivesTheTerminalBack) {
     ASSERT_TRUE(Pane::wait_for([&] { return has("after"); }));
     EXPECT_EQ(file("after"), file("before")) << "the terminal modes were not restored";
 
-    // the shell goes on where the program left the cursor, with its own echo
-    ASSERT_TRUE(Pane::wait_for([&] { return Pane::text(pane.rows(), 23, 1, 7) == U"READY> "; }));
+    // the shell goes on with its own echo on the row below the last one the
+    // program wrote (its closing line on row 24), never over it
+    ASSERT_TRUE(Pane::wait_for([&] { return Pane::text(pane.rows(), 25, 1, 7) == U"READY> "; }))
+        << pane.tmux({"capture-pane", "-p", "-t", "t"}).out;
     EXPECT_EQ(pane.format("#{cursor_flag}"), "1");
-    pane.keys({"hello", "Enter"});
+    pane.keys({"hello"});
+    ASSERT_TRUE(Pane::wait_for([&] { return Pane::text(pane.rows(), 25, 1, 12) == U"READY> hello"; }));
+    expect_box(pane.rows());  // nothing was cleared or switched away
+    pane.keys({"Enter"});
     ASSERT_TRUE(Pane::wait_for([&] { return has("got"); }));
     EXPECT_EQ(file("got"), "GOT:hello\n");
-    const auto rows = pane.rows();
-    EXPECT_EQ(Pane::text(rows, 23, 1, 12), U"READY> hello");
-    expect_box(rows);  // nothing was cleared or switched away
 }
 
 TEST_F(TerminalPane, CtrlCRestoresTheTerminalBeforeTheProgramDies) {

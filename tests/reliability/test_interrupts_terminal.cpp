@@ -111,8 +111,10 @@ TEST_F(InterruptsInTerminal, CtrlCInTheSessionOrTheUtilityMenuEndsTheSystemAsAlt
         r = pane_.wait_for("<ended");
         const std::string all = TerminalPane::joined(r);
         EXPECT_NE(all.find("<ended 0 modes same>"), std::string::npos) << all;
-        // The closing line on row 24 (the shell's own line starts over it).
-        EXPECT_NE(r[23].find("(V O R T A L I N E)   OPTIMIZED PLANNING ANALYSIS"), std::string::npos) << all;
+        // The closing line whole, the launcher's and the shell's lines below it.
+        const size_t closing = all.find("          DONE WITH  (V O R T A L I N E)   OPTIMIZED PLANNING ANALYSIS\n");
+        EXPECT_NE(closing, std::string::npos) << all;
+        EXPECT_LT(closing, all.find("<ended 0 modes same>")) << all;
         EXPECT_EQ(all.find("interrupted"), std::string::npos) << all;
         EXPECT_EQ(read_file(dir() / "CONTINUE.BAT"),
                   "echo on\r\nrem          ..............B A C K   T O   D O S ..............\r\n");

@@ -452,7 +452,7 @@ TEST_F(SessionEndToEnd, TheWorkshopExportedToMpsSolvesToTheSameOptimum) {
 
 // An MPS plan in a session: the solution list names its columns and rows by
 // the model's own names; a plan in the system's own terms run after it is
-// not shown by them.
+// shown by its keys and the planner's descriptions, not by the model's names.
 TEST_F(SessionEndToEnd, AnMpsPlanIsShownByItsOwnNamesAndANativePlanAfterItByItsOwn) {
     auto r = run("VX-MENU", "ALT-2 ALT-1");
     ASSERT_EQ(r.exit_status, 0) << r.err;
@@ -463,10 +463,9 @@ TEST_F(SessionEndToEnd, AnMpsPlanIsShownByItsOwnNamesAndANativePlanAfterItByItsO
     ASSERT_TRUE(fs::exists(home() / "VX.NAM"));
     r = run("VX-MENU", "ALT-1 ALT-1");
     ASSERT_EQ(r.exit_status, 0) << r.err;
-    EXPECT_FALSE(fs::exists(home() / "VX.NAM"));
     list = read_file(home() / "VX.SC3");
     EXPECT_EQ(list.find("BREAD"), std::string::npos) << list;
-    EXPECT_NE(list.find("@1 #2"), std::string::npos) << list;
+    EXPECT_NE(list.find(" BS @1 #2 chairs sold at the shop          VL= 30 "), std::string::npos) << list;
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <cstdio>
 #include <sstream>
 #include <thread>
@@ -24,7 +26,13 @@ std::string command_output(const std::string& command) {
     return out;
 }
 
-int g_panes = 0;
+// A fresh folder for a pane's sockets, only the test's user may enter.
+std::string socket_folder() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && *tmp == '/' ? tmp : "/tmp") + "/vxpane-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) return {};
+    return pattern;
+}
 
 }  // namespace
 
@@ -34,27 +42,27 @@ std::string shell_quoted(const std::string& s) {
     return out + "'";
 }
 
-TerminalPane::TerminalPane()
-    : base_("vxpane-" + std::to_string(::getpid()) + "-" + std::to_string(g_panes++)), socket_(base_ + "-0") {}
+TerminalPane::TerminalPane() : folder_(socket_folder()), socket_(folder_ + "/server-0") {}
 
-TerminalPane::~TerminalPane() { stop(); }
+TerminalPane::~TerminalPane() {
+    stop();
+    if (!folder_.empty()) std::filesystem::remove_all(folder_);
+}
 
 void TerminalPane::stop() {
     // The server's socket file goes with it.
-    std::string socket_path = tmux("display-message -p '#{socket_path}' 2>/dev/null");
-    while (!socket_path.empty() && (socket_path.back() == '\n' || socket_path.back() == '\r')) socket_path.pop_back();
     tmux("kill-server 2>/dev/null");
-    if (!socket_path.empty()) ::unlink(socket_path.c_str());
+    ::unlink(socket_.c_str());
 }
 
 bool TerminalPane::available() { return ::access(TMUX, X_OK) == 0; }
 
 std::string TerminalPane::tmux(const std::string& args) {
-    return command_output(std::string(TMUX) + " -L " + socket_ + " " + args);
+    return command_output(std::string(TMUX) + " -S " + shell_quoted(socket_) + " " + args);
 }
 
 void TerminalPane::start(const std::string& command) {
-    socket_ = base_ + "-" + std::to_string(starts_++);
+    socket_ = folder_ + "/server-" + std::to_string(starts_++);
     // As run_child does: stand-ins put into the folder the command goes to
     // are found through VX_PROGRAMS.
     const std::string programs_follow_cd = "cd() { command cd \"$@\" && VX_PROGRAMS=\"$PWD\" && export VX_PROGRAMS; }; ";
@@ -72,11 +80,14 @@ std::vector<std::string> TerminalPane::rows() {
     return lines;
 }
 
-std::vector<std::string> TerminalPane::wait_until(const std::function<bool(const std::vector<std::string>&)>& done) {
+std::vector<std::string> TerminalPane::wait_until(const std::function<bool(const std::vector<std::string>&)>& done,
+                                                  double seconds) {
     // A loaded machine (the whole test suite runs in parallel) can hold a
     // program up for seconds: the wait is long, and ends as soon as the
     // screen is there.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double>(seconds));
     std::vector<std::string> now;
     do {
         now = rows();

@@ -1,6 +1,10 @@
 // A real terminal for tests: an 80 x 25 tmux pane of a tmux server of its
-// own, a shell command run in it, keys sent as a terminal sends them, the
-// pane's text read back. Tests skip when tmux is not installed.
+// own (its socket in a folder of its own, made for the pane and removed with
+// it, so that no other test and no other tmux user shares it), a shell
+// command run in it, keys sent as a terminal sends them, the pane's text read
+// back. Every wait is on what the pane shows, with a generous limit, so that
+// a loaded machine only makes a test slower. Tests skip when tmux is not
+// installed.
 #pragma once
 
 #include <functional>
@@ -28,8 +32,9 @@ public:
     void keys(const std::string& names);
     // The 25 rows of the pane as text.
     std::vector<std::string> rows();
-    // Waits (at most 60 seconds) until the rows satisfy `done`; the rows then.
-    std::vector<std::string> wait_until(const std::function<bool(const std::vector<std::string>&)>& done);
+    // Waits (at most `seconds`) until the rows satisfy `done`; the rows then.
+    std::vector<std::string> wait_until(const std::function<bool(const std::vector<std::string>&)>& done,
+                                        double seconds = 60);
     // Waits until some row shows `text`.
     std::vector<std::string> wait_for(const std::string& text);
     // The rows numbered "1|..." one per line, for messages.
@@ -37,9 +42,9 @@ public:
 
 private:
     std::string tmux(const std::string& args);
-    std::string base_;    // this pane's part of its servers' socket names
+    std::string folder_;  // the pane's own folder for its servers' sockets
     int starts_ = 0;      // servers started so far
-    std::string socket_;  // the current server's socket name
+    std::string socket_;  // the current server's socket (a path in folder_)
 };
 
 // `s` quoted for a POSIX shell.
