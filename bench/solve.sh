@@ -8,7 +8,7 @@
 # VX_PHASES names a file (off otherwise), the time of each program by phase;
 # and a plot of time against size (gnuplot), bench/solve_scaling.png.
 #
-#   bash bench/solve.sh [RUNS] [--dual] [--start slack|artificial] [--build DIR] [--plot FILE]
+#   bash bench/solve.sh [RUNS] [--dual] [--start slack|artificial] [--chain process|exec] [--build DIR] [--plot FILE]
 #
 # Default 7 runs, the primal method, vx solve's own start (slack), build/.
 # vx solve makes its installations where it always does (TMPDIR, else

@@ -228,9 +228,9 @@ def main():
         a = args[k]
         if a == "--dual":
             extra.append("--dual")
-        elif a == "--start":
+        elif a in ("--start", "--chain"):
             k += 1
-            extra += ["--start", args[k]]
+            extra += [a, args[k]]
         elif a == "--build":
             k += 1
             build = args[k]
@@ -240,7 +240,7 @@ def main():
         elif a.isdigit():
             runs = int(a)
         else:
-            sys.exit("usage: bench/solve.sh [RUNS] [--dual] [--start slack|artificial] [--build DIR] [--plot FILE]")
+            sys.exit("usage: bench/solve.sh [RUNS] [--dual] [--start slack|artificial] [--chain process|exec] [--build DIR] [--plot FILE]")
         k += 1
     if not os.access(os.path.join(build, "bin", "vx"), os.X_OK):
         sys.exit("bench/solve.sh: build first (cmake -S . -B build -DVX_BENCH=ON && cmake --build build)")

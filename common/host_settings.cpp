@@ -61,4 +61,24 @@ HostSettings read_host_settings() {
     return settings;
 }
 
+void ask_ranges_for_chain() {
+    // Kept only once: a chain asked again before it handed back keeps the
+    // starter's value, not the "on" of the first ask.
+    if (std::getenv(RANGES_KEPT_VARIABLE) == nullptr) {
+        const char* own = std::getenv(RANGES_VARIABLE);
+        ::setenv(RANGES_KEPT_VARIABLE, own == nullptr ? "-" : own, 1);
+    }
+    ::setenv(RANGES_VARIABLE, "on", 1);
+}
+
+bool end_ranges_of_chain() {
+    const char* kept = std::getenv(RANGES_KEPT_VARIABLE);
+    if (kept == nullptr) return false;
+    const std::string own = kept;
+    if (own == "-") ::unsetenv(RANGES_VARIABLE);
+    else ::setenv(RANGES_VARIABLE, own.c_str(), 1);
+    ::unsetenv(RANGES_KEPT_VARIABLE);
+    return true;
+}
+
 }  // namespace vx

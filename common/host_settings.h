@@ -37,4 +37,13 @@ std::string host_settings_text(const HostSettings& settings);
 // or a damaged file counts as missing), then VX_RANGES and VX_START.
 HostSettings read_host_settings();
 
+// A chain started with ranging for its run alone (the session's Alt-R):
+// VX_RANGES=on for the programs it starts, the starter's own VX_RANGES kept
+// in RANGES_KEPT_VARIABLE ("-" for none) until the chain hands back, and
+// then put back as it was. Putting back without a kept value leaves
+// VX_RANGES alone; true when there was one (the chain had ranging asked).
+inline constexpr const char* RANGES_KEPT_VARIABLE = "VX_RANGES_KEPT";
+void ask_ranges_for_chain();
+bool end_ranges_of_chain();
+
 }  // namespace vx

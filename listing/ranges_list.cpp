@@ -7,14 +7,11 @@
 #include "common/range_file.h"
 #include "common/runstate.h"
 #include "common/shown_names.h"
-#include "platform/errors.h"
 #include "platform/files.h"
 
 namespace vx {
 
 namespace {
-
-constexpr uint64_t HOST_SETTINGS_LIMIT = 4096;
 
 std::string number_field(double v) { return pad_cut(number_text(static_cast<float>(v)), 12); }
 
@@ -25,16 +22,6 @@ std::string row_name_of(int16_t i) {
 }
 
 }  // namespace
-
-bool installation_lists_ranges() {
-    uint64_t size = 0;
-    if (!file_size_of(HOST_SETTINGS_FILE, size) || size > HOST_SETTINGS_LIMIT) return false;
-    try {
-        return parse_host_settings(read_whole_file(HOST_SETTINGS_FILE)).ranges;
-    } catch (const RuntimeError&) {
-        return false;
-    }
-}
 
 std::string ranges_list_lines(std::string ranges_text, std::string names_text) {
     RangeFile ranges;
@@ -74,8 +61,9 @@ std::string ranges_list_lines(std::string ranges_text, std::string names_text) {
     return out;
 }
 
-std::string installation_ranges_lines() {
-    if (!installation_lists_ranges()) return std::string();
+std::string run_ranges_lines() {
+    // The same settings VX-OPT read: the list stands beside the VX.RNG it wrote.
+    if (!read_host_settings().ranges) return std::string();
     auto text_of = [](const std::string& name) { return file_exists(name) ? read_whole_file(name) : std::string(); };
     return ranges_list_lines(text_of(run.home_path + std::string(FILE_RANGES)),
                              text_of(run.home_path + std::string(FILE_MODEL_NAMES)));

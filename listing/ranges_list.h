@@ -1,6 +1,7 @@
 // VX-PS4's list of the sensitivity ranges (VX.RNG, common/range_file.h),
-// written after the raw solution list in VX.SC3 when the installation asks
-// for ranging (`ranges on` in its VX-HOST.CON):
+// written after the raw solution list in VX.SC3 whenever the run asked for
+// ranging (`ranges on` in the installation's VX-HOST.CON, or VX_RANGES=on for
+// the run: `vx solve --ranges`, the session's Alt-R):
 //
 //   (empty line)
 //   08h "   ...R A N G E S...(OF THE BASIS FOUND)" 08h
@@ -35,15 +36,12 @@ inline constexpr const char* RANGES_ENTERS = "         enters at LO: ";
 inline constexpr const char* RANGES_LEAVES = "         leaves at LO: ";
 inline constexpr const char* RANGES_AT_UP = " at UP: ";
 
-// True when the installation's VX-HOST.CON asks for ranging (the file alone:
-// a run's VX_RANGES gives VX.RNG, not the listing).
-bool installation_lists_ranges();
 // The lines of the list for the run record as it stands, from the texts of
 // VX.RNG and of the names file (each empty when there is none); empty when
 // VX.RNG is missing, damaged or of other counts.
 std::string ranges_list_lines(std::string ranges_text, std::string names_text);
-// The list as VX-PS4 appends it: empty unless the installation asks for it,
-// else from VX.RNG and VX.NAM of the home path.
-std::string installation_ranges_lines();
+// The list as VX-PS4 appends it: empty unless the run asked for ranging
+// (read_host_settings), else from VX.RNG and VX.NAM of the home path.
+std::string run_ranges_lines();
 
 }  // namespace vx

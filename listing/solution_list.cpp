@@ -159,7 +159,7 @@ void write_raw_solution_list() {
     }
     const std::string list = run_plan_list_file();
     report += raw_solution_lines(data_text, names_file, file_exists(list) ? read_whole_file(list) : std::string());
-    report += installation_ranges_lines();  // the ranges, when the installation asks for them
+    report += run_ranges_lines();  // the ranges, when the run asked for them
     report += std::string(1, END_BYTE) + "\r\n";
     // Written beside the report first: a write that fails (a full disk)
     // leaves the optimizer's report as it was.

@@ -1,12 +1,15 @@
 // VX-STR, the session program: screen 1 shows the chosen plan and its
 // scenarios; Alt-1 to Alt-9 optimize a scenario through the generator, the
-// optimizer and VX-PS4, which hand back here; Alt-E edits the chosen
+// optimizer and VX-PS4, which hand back here; Alt-R optimizes the chosen
+// scenario again with its sensitivity ranges (VX-OPT writes VX.RNG, VX-PS4
+// lists them in screen 3 after the solution list); Alt-E edits the chosen
 // scenario's data file through the return trip; Alt-0 goes back to the plan
 // menu. The other keys are the operator services'.
 #include <cstdio>
 #include <string>
 
 #include "common/file_set.h"
+#include "common/host_settings.h"
 #include "common/numforms.h"
 #include "common/program.h"
 #include "common/runstate.h"
@@ -174,12 +177,13 @@ std::vector<std::string> session_text() {
     lines.push_back("   Alt-1 .. Alt-9   optimize that scenario: tableau, optimization, solution list");
     lines.push_back("   1 .. 9           choose that scenario without optimizing it");
     lines.push_back("   Alt-E            edit the data file of scenario " + s + " (" + chosen + ")");
+    lines.push_back("   Alt-R            optimize scenario " + s + " again, with sensitivity ranges (F3)");
     lines.push_back("   Alt-L            the last solution list of scenario " + s + " (screen 3)");
     lines.push_back("   Alt-C, 1 .. 9    scenario " + s + " beside that one: objective, values that differ");
     lines.push_back(std::string("   Alt-0            ") +
                     (plan_menu_available() ? "end the session: back to the plan menu" : "end the system"));
-    lines.push_back("   F3  the solution (screen 3)       F4  the tableau report (screen 4)");
-    lines.push_back("   F9  screen 1's second page: the message of an aborted run");
+    // One line for the screens, so that the page keeps its 22 rows with Alt-R.
+    lines.push_back("   F3  the solution   F4  the tableau report   F9  an aborted run's message");
     return lines;
 }
 
@@ -215,6 +219,9 @@ void bind_session() {
 void take_hand_over() {
     session_message.clear();
     back_from_run = false;
+    // Ranging asked by Alt-R held for that chain only: the next runs are
+    // as the installation (or the session's own start) asks.
+    const bool ranged = end_ranges_of_chain();
     const std::string scenario = "scenario " + std::to_string(run.scenario_number) + ": ";
     if (run.session_mode == -1) {
         // no plan: nothing to take
@@ -253,6 +260,7 @@ void take_hand_over() {
         session_message = scenario + outcome_text(outcome) +
                           (outcome == Outcome::optimal ? ", objective value" + number_text(run.objective_value)
                                                        : std::string(INFEASIBLE_MESSAGE_END));
+        if (ranged && outcome == Outcome::optimal) session_message += RANGES_MESSAGE_END;
         keep_run_list({run.scenario_number, outcome, objective, run.iteration_count});
         back_from_run = true;
     }
@@ -327,6 +335,11 @@ SessionChoice session_key_loop(int& scenario) {
             scenario = c - SCAN_ALT_1 + 1;
             return SessionChoice::optimize;
         }
+        if (c == scan_of_character('r') && run.session_mode != -1) {
+            ask_ranges_for_chain();
+            scenario = run.scenario_number;
+            return SessionChoice::optimize;
+        }
         if (c == scan_of_character('l') && run.session_mode != -1) {
             show_kept_list(run.scenario_number);
             continue;
@@ -340,7 +353,9 @@ SessionChoice session_key_loop(int& scenario) {
     }
 }
 
-void optimize_scenario(int scenario) {
+namespace {
+
+void run_scenario(int scenario) {
     // The optimizer's final message in the title line belongs to the last
     // run: a scenario refused below is not that run.
     back_from_run = false;
@@ -366,8 +381,16 @@ void optimize_scenario(int scenario) {
     run.infeasible_row_count = 0;
     run.iteration_count = 0;
     session_message = "scenario " + std::to_string(scenario) + ": running";
+    if (read_host_settings().ranges) session_message += ", with its sensitivity ranges";
     show_session();
     start_next(PROGRAM_GEN);
+}
+
+}  // namespace
+
+void optimize_scenario(int scenario) {
+    run_scenario(scenario);
+    end_ranges_of_chain();  // not run: the ranging asked for it goes with it
 }
 
 void edit_scenario() {

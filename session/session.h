@@ -13,6 +13,9 @@
 //   ──show_session──► screen 1: the plan, its scenarios, the keys
 //   ──session_key_loop──►
 //       Alt-1..Alt-9  optimize_scenario ──start_program──► VX-GEN (or an error shown)
+//       Alt-R         the chosen scenario again, VX_RANGES=on for its chain
+//                     (ask_ranges_for_chain; put back by take_hand_over, or
+//                     at once when the scenario is refused)
 //       Alt-E         edit_scenario ──save_swap, CONTINUE.BAT──► command processor
 //       Alt-0         leave_session ──► VX-MENU (plan menu), or the end of the
 //                     system when there is no plan menu to go back to
@@ -44,6 +47,8 @@ inline constexpr std::string_view UNBOUNDED_MESSAGE_END = " (F9: the optimizer's
 // The outcome of a scenario whose master plan its data have left behind.
 inline constexpr std::string_view STALE_OUTCOME_TEXT = "out of date: the master plan changed";
 inline constexpr std::string_view NO_DATA_FILE_TEXT = "no data file yet (Alt-E)";
+// After the outcome of an optimal run that Alt-R asked ranges of.
+inline constexpr std::string_view RANGES_MESSAGE_END = ", with its ranges (F3)";
 inline constexpr std::string_view NO_PLAN_TEXT = "no plan: the plan table offers none and there is no SESSION file";
 
 // handoff_code of a run the session or the utility program starts: VX-PS4
@@ -165,7 +170,9 @@ void take_hand_over();
 void show_session();
 enum class SessionChoice { optimize, edit, leave };
 SessionChoice session_key_loop(int& scenario);
-void optimize_scenario(int scenario);  // returns only when the scenario cannot be run
+// Returns only when the scenario cannot be run; a ranging asked for its run
+// (Alt-R) is dropped then.
+void optimize_scenario(int scenario);
 [[noreturn]] void edit_scenario();
 [[noreturn]] void leave_session();
 

@@ -1,8 +1,9 @@
 // A plan's scenario turned into the generator's input.
 //
 // The plan database data_path + Pnnnn.DBS is a plan in the system's own terms
-// (native_plan.h) or an MPS model (imported by plan_import.h, as `vx solve`
-// imports it). Scenario 1 is the master plan: its names go
+// (native_plan.h), an MPS model or an LP-format model, told apart by their
+// first lines as every model file is (models/model_file.h) and imported by
+// plan_import.h as `vx solve` imports them. Scenario 1 is the master plan: its names go
 // into the run record and its records into VX.DTA. A later scenario s is the
 // file data_path + Pnnnn-ss.DTA of records applied over the master plan: the
 // run record gets the master plan's names and VX.DTA the scenario's records
@@ -16,6 +17,7 @@
 #include "common/runstate.h"
 #include "common/start_constants.h"
 #include "dispatcher/dispatcher.h"
+#include "models/model_file.h"
 #include "models/mps_reader.h"
 #include "models/plan_import.h"
 #include "platform/errors.h"
@@ -25,6 +27,11 @@
 namespace vx {
 
 namespace {
+
+// After a model the plan database was taken for but could not be read: the
+// forms a plan database may have.
+constexpr std::string_view DATABASE_FORMS =
+    "; a plan database is a plan of the system's own (first line VORTALINE PLAN), an MPS model or an LP model";
 
 bool read_text(const std::string& dos_name, std::string& text, std::string& error) {
     try {
@@ -93,12 +100,24 @@ bool read_database(const std::string& database, ScenarioInput& in, std::string& 
         in.data_text = record_lines(in.names.records, in.names.objective, in.label);
         return true;
     }
-    // Not in the system's own terms: an MPS model, imported as `vx solve` imports it.
+    // Not in the system's own terms: an MPS or an LP model, its form told by
+    // its first lines (gzip inflated first), imported as `vx solve` imports it.
+    size_t given = 0;
+    const MpsSource source = [&](char* out, size_t size) -> long {
+        const size_t n = std::min(size, text.size() - given);
+        text.copy(out, n, given);
+        given += n;
+        return static_cast<long>(n);
+    };
     MpsModel model;
     MpsError mps_error;
-    if (!mps_read_bytes(text, database, model, mps_error)) {
-        error = mps_error.text() + " (neither a plan in the system's own terms, whose first line is " +
-                std::string(NATIVE_PLAN_MAGIC) + ", nor an MPS model)";
+    ModelForm form = ModelForm::unknown;
+    if (!read_model_source(source, database, model, mps_error, &form)) {
+        error = mps_error.text();
+        // A file of no form the system reads: its refusal names them already.
+        if (form == ModelForm::mps || form == ModelForm::lp)
+            error += std::string(" (read as ") + (form == ModelForm::lp ? "an LP" : "an MPS") + " model" +
+                     std::string(DATABASE_FORMS) + ")";
         return false;
     }
     ImportSettings settings;

@@ -3,9 +3,11 @@
 // (--chain exec). Both leave every file of the installation byte for byte
 // alike (the lock file's holder aside, which names the process of each run),
 // print the same and end with the same exit status, along every road the
-// chain takes: optimal by both methods, a trace, infeasible, an unbounded
-// abort (the optimizer hands over to the session program by exec), the
-// generator's road to the utility menu, and the faults of a file read or
+// chain takes: optimal by both methods, a trace, the sensitivity ranges, a
+// plan of the system's own (its master plan made first, then the scenario:
+// two chains in one run), infeasible, an unbounded abort and an overflow of
+// the matrix store (the optimizer hands over to the session program by exec),
+// the generator's road to the utility menu, and the faults of a file read or
 // written in each program. And the phase clock (VX_PHASES) changes no file.
 #include <gtest/gtest.h>
 
@@ -107,7 +109,7 @@ std::string dense_rows(int columns) {
 
 struct ChainCase {
     const char* meaning;
-    std::string model;  // the model's text, or a Netlib model's name
+    std::string model;  // the model's text, a Netlib model's name, or a file's absolute path
     std::vector<std::string> args;
     vx::test::Environment env;
     int status;         // vx solve's exit status: the road the chain took
@@ -117,7 +119,10 @@ const std::vector<ChainCase> CHAIN_CASES = {
     {"optimal, primal", PLAIN, {}, {}, 0},
     {"optimal, dual, the artificial start", PLAIN, {"--dual", "--start", "artificial"}, {}, 0},
     {"optimal with the whole trace", PLAIN, {"--trace", "7"}, {}, 0},
+    {"optimal with the sensitivity ranges", PLAIN, {"--ranges"}, {}, 0},
     {"a Netlib model, JSON", "boeing2", {"--json"}, {}, 0},
+    {"a plan of the system's own, a scenario over its master plan", std::string(VX_SOURCE_DIR) + "/data/plans/P0001.DBS",
+     {"--scenario", "3"}, {}, 0},
     {"infeasible", INFEASIBLE, {}, {}, 10},
     {"unbounded: the optimizer's abort hands over to the session", UNBOUNDED, {}, {}, 20},
     {"the generator's road to the utility menu", PLAIN, {"--stop-after", "gen"}, {}, 0},
@@ -134,6 +139,7 @@ TEST(ChainInProcess, LeavesTheSameFilesAndOutputAsTheExecChain) {
         TempDir other("chain-exec");
         std::string model = std::string(VX_SOURCE_DIR) + "/data/netlib/" + c.model + ".mps";
         if (c.model.find('\n') != std::string::npos) model = vx::test::write_model(models, "m.mps", c.model);
+        else if (c.model.front() == '/') model = c.model;
         std::vector<std::string> in_process = c.args;
         in_process.insert(in_process.end(), {"--chain", "process"});
         std::vector<std::string> by_exec = c.args;

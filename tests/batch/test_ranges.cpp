@@ -8,7 +8,8 @@
 // glpsol's to its printed precision: on every Netlib model of data/netlib
 // and on seeded random non-degenerate models, by the primal and the dual
 // method. A run with ranging must leave every file of the installation as a
-// run without it leaves it, VX.RNG apart.
+// run without it leaves it, but VX.RNG and the ranges listed at the end of
+// VX.SC3.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,6 +27,7 @@
 #include "tests/batch/lp_support.h"
 #include "tests/support/child.h"
 #include "tests/support/files.h"
+#include "tests/support/install.h"
 
 namespace {
 
@@ -422,8 +424,11 @@ TEST_P(TwoProducts, TheOptimizerWritesTheHandWorkedRangesToItsFile) {
     EXPECT_EQ(machine["rhs_range_objective"], json::parse("[90, 105]"));
     EXPECT_EQ(vx::test::json_named(r.json["rows"], "LABOUR")["rhs_range"], json::parse("[50, 80]"));
     EXPECT_EQ(r.json["ranges_degenerate"], false);
-    // VX-OPT was asked by the run only: the installation's listing has no ranges
-    EXPECT_EQ(vx::test::read_file(home / "C" / "VX.SC3").find("R A N G E S"), std::string::npos);
+    // asked by the run alone, they are listed all the same
+    const std::string report = vx::test::read_file(home / "C" / "VX.SC3");
+    const size_t at = report.find("\x08   ...R A N G E S");
+    ASSERT_NE(at, std::string::npos) << report;
+    EXPECT_EQ(report.substr(at), TWO_PRODUCTS_LISTING);
 }
 
 TEST_P(TwoProducts, AnInstallationThatAsksForRangesListsThemInScreenThree) {
@@ -452,14 +457,21 @@ TEST_P(TwoProducts, AnInstallationThatAsksForRangesListsThemInScreenThree) {
 INSTANTIATE_TEST_SUITE_P(BothMethods, TwoProducts, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "dual" : "primal"; });
 
-// Every file below `root` by its path relative to it, VX.RNG and the lock
-// file (which names the process that held it) left out.
+std::vector<std::string> text_lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// Every file below `root` by its path relative to it, the lock file (which
+// names the process that held it) left out.
 std::map<std::string, std::string> files_below(const fs::path& root) {
     std::map<std::string, std::string> files;
     for (const auto& e : fs::recursive_directory_iterator(root)) {
         if (!e.is_regular_file()) continue;
         const std::string name = e.path().filename().string();
-        if (name == "VX.RNG" || name == "VX.LCK") continue;
+        if (name == "VX.LCK") continue;
         files[fs::relative(e.path(), root).string()] = vx::test::read_file(e.path());
     }
     return files;
@@ -473,12 +485,13 @@ struct SameFilesCase {
 
 class RangingLeavesTheFiles : public ::testing::TestWithParam<SameFilesCase> {};
 
-TEST_P(RangingLeavesTheFiles, ByteForByteAsARunWithout) {
+TEST_P(RangingLeavesTheFiles, ByteForByteAsARunWithoutButTheRangesAndTheirListing) {
     const SameFilesCase& c = GetParam();
     TempDir dir("same");
     const std::string model = c.model.find("NAME") == 0 ? vx::test::write_model(dir, "m.mps", c.model)
                                                         : std::string(VX_SOURCE_DIR) + "/data/netlib/" + c.model;
     std::map<std::string, std::string> files[2];
+    std::string screens[2];  // vx screens of each
     for (const bool ranges : {false, true}) {
         const fs::path home = dir / (ranges ? "with" : "without");
         std::vector<std::string> args = {model, "--home", home.string()};
@@ -488,14 +501,46 @@ TEST_P(RangingLeavesTheFiles, ByteForByteAsARunWithout) {
         ASSERT_EQ(r.child.exit_status, 0) << r.child.err;
         EXPECT_EQ(vx::test::exists(home / "C" / "VX.RNG"), ranges);
         files[ranges ? 1 : 0] = files_below(home);
+        screens[ranges ? 1 : 0] = vx::test::screens(home).out;
     }
+    // The screens' state: screen 3 shows VX.SC3, so its rows that the report
+    // without ranging left empty may show the start of the listing; every
+    // other row of every screen is the same.
+    const std::vector<std::string> shown[2] = {text_lines_of(screens[0]), text_lines_of(screens[1])};
+    ASSERT_EQ(shown[0].size(), shown[1].size());
+    bool in_screen_3 = false;
+    for (size_t i = 0; i < shown[0].size(); ++i) {
+        if (shown[0][i].rfind("screen ", 0) == 0) in_screen_3 = shown[0][i].rfind("screen 3 ", 0) == 0;
+        if (shown[0][i] == shown[1][i]) continue;
+        const bool empty_row = shown[0][i].size() == 3 && shown[0][i][2] == '|';
+        EXPECT_TRUE(in_screen_3 && empty_row) << "screens differ: " << shown[0][i] << "\n   against: " << shown[1][i];
+    }
+    const std::string screen_state = (fs::path("C") / "VXSCREEN.DAT").string();
     ASSERT_FALSE(files[0].empty());
+    const std::string report = (fs::path("C") / "VX.SC3").string();
+    ASSERT_TRUE(files[0].count(report) && files[1].count(report));
     for (const auto& [name, bytes] : files[0]) {
         const auto it = files[1].find(name);
         ASSERT_NE(it, files[1].end()) << name << " is missing after the run with ranges";
+        if (name == report || name == screen_state) continue;
         EXPECT_TRUE(it->second == bytes) << name << " differs after the run with ranges";
     }
-    EXPECT_EQ(files[0].size(), files[1].size());
+    // VX.SC3: the report without ranging to its end line, then an empty line
+    // and the ranges in its place.
+    const std::string& without = files[0][report];
+    const std::string& with = files[1][report];
+    const std::string end = "\x1A\r\n";
+    ASSERT_GE(without.size(), end.size());
+    ASSERT_EQ(without.substr(without.size() - end.size()), end);
+    const std::string before = without.substr(0, without.size() - end.size());
+    EXPECT_EQ(with.substr(0, before.size()), before);
+    const std::string listing = "\r\n\x08   ...R A N G E S";
+    EXPECT_EQ(with.compare(before.size(), listing.size(), listing), 0) << with.substr(before.size(), 200);
+    EXPECT_EQ(with.substr(with.size() - end.size()), end);
+    // VX.RNG is the one file the run with ranging has more.
+    EXPECT_EQ(files[0].size() + 1, files[1].size());
+    EXPECT_EQ(files[0].count((fs::path("C") / "VX.RNG").string()), 0u);
+    EXPECT_EQ(files[1].count((fs::path("C") / "VX.RNG").string()), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, RangingLeavesTheFiles,

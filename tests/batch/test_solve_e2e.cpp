@@ -439,6 +439,8 @@ TEST(VxCommand, FollowsTheCommandLineConventions) {
         {{"solve", "m.mps", "--trace", "9"}, 2, false, "--trace takes 0 to 7"},
         {{"solve", "m.mps", "--stop-after", "opt"}, 2, false, "--stop-after takes gen"},
         {{"solve", "m.mps", "--time-limit", "-1"}, 2, false, "--time-limit takes seconds"},
+        {{"solve", "m.mps", "--start", "basis"}, 2, false, "--start takes slack or artificial"},
+        {{"solve", "m.mps", "--chain", "fork"}, 2, false, "--chain takes process or exec"},
         {{"import", "m.mps"}, 2, false, "--home DIR"},
     };
     for (const Case& c : cases) {

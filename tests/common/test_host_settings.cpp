@@ -103,4 +103,46 @@ TEST_F(HostSettingsFile, OversizedFileIsNoSettingsFile) {
     EXPECT_FALSE(vx::read_host_settings().ranges);
 }
 
+// A chain started with ranging for it alone: VX_RANGES=on while it runs, the
+// starter's own VX_RANGES (or none) back when it hands back.
+struct ChainRangesCase {
+    const char* meaning;
+    const char* own;  // the starter's VX_RANGES; nullptr: not set
+    int asks;         // how often it is asked before the chain hands back
+};
+
+class RangesForOneChain : public ::testing::TestWithParam<ChainRangesCase> {
+protected:
+    void SetUp() override { ::unsetenv(vx::RANGES_KEPT_VARIABLE); }
+    void TearDown() override {
+        ::unsetenv(vx::RANGES_VARIABLE);
+        ::unsetenv(vx::RANGES_KEPT_VARIABLE);
+    }
+};
+
+TEST_P(RangesForOneChain, OnWhileItRunsAndTheStartersOwnAfter) {
+    const ChainRangesCase& c = GetParam();
+    if (c.own != nullptr) ::setenv(vx::RANGES_VARIABLE, c.own, 1);
+    else ::unsetenv(vx::RANGES_VARIABLE);
+    for (int k = 0; k < c.asks; ++k) vx::ask_ranges_for_chain();
+    ASSERT_NE(std::getenv(vx::RANGES_VARIABLE), nullptr);
+    EXPECT_STREQ(std::getenv(vx::RANGES_VARIABLE), "on");
+    EXPECT_TRUE(vx::end_ranges_of_chain());
+    const char* after = std::getenv(vx::RANGES_VARIABLE);
+    if (c.own == nullptr) EXPECT_EQ(after, nullptr) << c.meaning;
+    else EXPECT_STREQ(after, c.own) << c.meaning;
+    EXPECT_EQ(std::getenv(vx::RANGES_KEPT_VARIABLE), nullptr);
+    // Handing back again, with no chain asked: VX_RANGES stays as it is.
+    ::setenv(vx::RANGES_VARIABLE, "off", 1);
+    EXPECT_FALSE(vx::end_ranges_of_chain());
+    EXPECT_STREQ(std::getenv(vx::RANGES_VARIABLE), "off");
+}
+
+INSTANTIATE_TEST_SUITE_P(Starters, RangesForOneChain,
+                         ::testing::Values(ChainRangesCase{"none_of_its_own", nullptr, 1},
+                                           ChainRangesCase{"its_own_off", "off", 1},
+                                           ChainRangesCase{"its_own_on", "on", 1},
+                                           ChainRangesCase{"asked_twice_keeps_the_first_own", "off", 2}),
+                         [](const ::testing::TestParamInfo<ChainRangesCase>& i) { return std::string(i.param.meaning); });
+
 }  // namespace

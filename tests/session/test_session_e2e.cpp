@@ -147,8 +147,17 @@ TEST_F(SessionEndToEnd, AScenarioThatCannotRunIsShownWithItsReasonAndTheSessionG
          "C:\\VXDATA\\P0001-02.DTA line 2: the record names the row \"WOOD\", which the plan does not name"},
         {"a damaged plan", "ALT-1 ALT-1", "P0001.DBS", "VORTALINE PLAN\nOBJECTIVE P MAX\nCOLUMN 1\nDATA\n1,4\n",
          "C:\\VXDATA\\P0001.DBS line 5: the record ends before its data key"},
-        {"a plan that is neither form", "ALT-1 ALT-1", "P0001.DBS", "\x01\x02 random bytes\n",
-         "(neither a plan in the system's own terms, whose first line is VORTALINE PLAN, nor an MPS model)"},
+        {"a plan that is none of the forms", "ALT-1 ALT-1", "P0001.DBS", "\x01\x02 random bytes\n",
+         "C:\\VXDATA\\P0001.DBS:1: not a model the system reads: an MPS model begins with NAME, ROWS or OBJSENSE "
+         "(fixed or free form, .gz too), an LP-format model with minimize or maximize (or is named .lp), a plan of "
+         "the system's own with the line VORTALINE PLAN"},
+        {"an LP plan cut short", "ALT-1 ALT-1", "P0001.DBS",
+         "minimize\n cost: 2 x + 3 y +\nsubject to\n need: x + y >= 10\nend\n",
+         "C:\\VXDATA\\P0001.DBS:3: missing variable name (read as an LP model; a plan database is a plan of the "
+         "system's own (first line VORTALINE PLAN), an MPS model or an LP model)"},
+        {"an MPS plan with a word for a number", "ALT-1 ALT-1", "P0001.DBS", "NAME X\nROWS\n N obj\nCOLUMNS\n x obj abc\nENDATA\n",
+         "(read as an MPS model; a plan database is a plan of the system's own (first line VORTALINE PLAN), an "
+         "MPS model or an LP model)"},
         // Values the generator does not know, which it would take without a
         // word (a row sense of 9 changes the optimum), and a record cut short,
         // each at its own line and field.
