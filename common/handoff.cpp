@@ -44,6 +44,24 @@ struct Encoder {
     }
     template <size_t N>
     void put(const Table<uint8_t, N>& bytes) { std::copy(bytes.begin(), bytes.end(), room(N)); }
+    // The tables of words and singles (the code and value tables hold some
+    // 3200 of them) take their room at once.
+    template <size_t N>
+    void put(const Table<int16_t, N>& words) {
+        uint8_t* p = room(2 * N);
+        for (const int16_t v : words) {
+            *p++ = static_cast<uint8_t>(v & 0xFF);
+            *p++ = static_cast<uint8_t>((static_cast<uint16_t>(v) >> 8) & 0xFF);
+        }
+    }
+    template <size_t N>
+    void put(const Table<float, N>& singles) {
+        uint8_t* p = room(4 * N);
+        for (const float v : singles) {
+            const ProgramSingle b = v == 0.0f ? ProgramSingle{} : to_program_single(v);
+            p = std::copy(b.begin(), b.end(), p);
+        }
+    }
     template <class T, size_t N>
     void put(const Table<T, N>& items) { for (const T& x : items) put(x); }
     template <class T>
@@ -105,6 +123,28 @@ struct Decoder {
         if (!need(N, f)) return;
         if (apply) std::copy_n(in.begin() + static_cast<std::ptrdiff_t>(pos), N, bytes.begin());
         pos += N;
+    }
+    // A table of words or singles is there whole or the file ends inside it.
+    template <size_t N>
+    void get(const char* f, Table<int16_t, N>& words) {
+        if (!need(2 * N, f)) return;
+        if (apply)
+            for (int16_t& v : words) v = word();
+        else
+            pos += 2 * N;
+    }
+    template <size_t N>
+    void get(const char* f, Table<float, N>& singles) {
+        if (!need(4 * N, f)) return;
+        if (apply) {
+            for (float& v : singles) {
+                const ProgramSingle b{in[pos], in[pos + 1], in[pos + 2], in[pos + 3]};
+                pos += 4;
+                v = b[3] == 0 ? 0.0f : from_program_single(b);
+            }
+        } else {
+            pos += 4 * N;
+        }
     }
     template <class T, size_t N>
     void get(const char* f, Table<T, N>& items) { for (T& x : items) get(f, x); }

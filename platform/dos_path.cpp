@@ -1,8 +1,10 @@
 #include "platform/dos_path.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <system_error>
 #include <unordered_map>
@@ -67,17 +69,44 @@ bool listing_holds(const Listing& l, const struct stat& st) {
            same_time(l.modified, st.st_mtim) && l.size == st.st_size;
 }
 
-const Listing* listing_of(const fs::path& dir) {
+// Host paths are joined here as plain text ("dir/name"): a name is looked
+// up for every file a program opens, and these lookups are most of what
+// opening a file costs besides the system's own calls.
+std::string joined(const std::string& dir, const std::string& name) {
+    std::string path;
+    path.reserve(dir.size() + 1 + name.size());
+    path += dir;
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += name;
+    return path;
+}
+
+bool exists_on_host(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+const Listing* listing_of(const std::string& dir) {
     struct stat st {};
     if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
-    Listing& l = listings()[dir.string()];
+    Listing& l = listings()[dir];
     if (listing_holds(l, st)) return &l;
     l = Listing{st.st_dev, st.st_ino, st.st_ctim, st.st_mtim, st.st_size, {}};
-    std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-        l.names.push_back(it->path().filename().string());
-    if (ec) {
-        listings().erase(dir.string());
+    DIR* d = ::opendir(dir.c_str());
+    bool failed = d == nullptr;
+    while (!failed) {
+        errno = 0;
+        const dirent* e = ::readdir(d);
+        if (e == nullptr) {
+            failed = errno != 0;
+            break;
+        }
+        const std::string_view name(e->d_name);
+        if (name != "." && name != "..") l.names.emplace_back(name);
+    }
+    if (d != nullptr) ::closedir(d);
+    if (failed) {
+        listings().erase(dir);
         return nullptr;
     }
     return &l;
@@ -85,9 +114,9 @@ const Listing* listing_of(const fs::path& dir) {
 
 // The entry of `dir` whose name matches `component` ignoring case; an exact
 // match wins, and a component that does not exist keeps its own spelling.
-std::string match_component(const fs::path& dir, const std::string& component) {
-    std::error_code ec;
-    if (fs::exists(dir / component, ec)) return component;
+// `missing`: the caller has just seen that dir / component does not exist.
+std::string match_component(const std::string& dir, const std::string& component, bool missing = false) {
+    if (!missing && exists_on_host(joined(dir, component))) return component;
     if (const Listing* l = listing_of(dir)) {
         for (const std::string& name : l->names)
             if (same_name_ignoring_case(name, component)) return name;
@@ -145,14 +174,18 @@ HostLocation host_location(std::string_view dos_name) {
     if (parts.empty()) raise_error(ERR_BAD_FILE_NAME, name + " names no file");
 
     // A name spelled as it exists needs no matching.
-    fs::path path = root;
-    for (const std::string& p : parts) path /= p;
-    std::error_code ec;
-    if (fs::exists(path, ec)) return {root, parts};
-    path = root;
-    for (std::string& p : parts) {
-        p = match_component(path, p);
-        path /= p;
+    std::string path = root.string();
+    for (const std::string& p : parts) path = joined(path, p);
+    if (exists_on_host(path)) return {root, parts};
+    // The last component, after directories that all kept their spelling,
+    // names the path just found missing: only the listing can match it.
+    path = root.string();
+    bool as_given = true;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        std::string matched = match_component(path, parts[i], as_given && i + 1 == parts.size());
+        as_given = as_given && matched == parts[i];
+        parts[i] = std::move(matched);
+        path = joined(path, parts[i]);
     }
     return {root, parts};
 }

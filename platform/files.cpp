@@ -52,8 +52,10 @@ size_t windows_held = 0;
 // itself would be for a delete, a rename or a whole read.
 class ParentDirectory {
 public:
-    explicit ParentDirectory(std::string_view dos_name, bool missing_is_53 = false) : name_(dos_name) {
-        const HostLocation at = host_location(dos_name);
+    explicit ParentDirectory(std::string_view dos_name, bool missing_is_53 = false)
+        : ParentDirectory(dos_name, host_location(dos_name), missing_is_53) {}
+    // The same for a name whose location the caller has found already.
+    ParentDirectory(std::string_view dos_name, const HostLocation& at, bool missing_is_53 = false) : name_(dos_name) {
         leaf_ = at.parts.back();
         fd_ = ::open(at.root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (fd_ < 0) {
@@ -217,7 +219,7 @@ int HostFile::fd() const {
 
 void HostFile::open_file(std::string_view dos_name, Mode mode) {
     close();
-    (void)host_location(dos_name);  // a bad name is refused before any fault is injected
+    const HostLocation at = host_location(dos_name);  // a bad name is refused before any fault is injected
     check_file_fault(FileOperation::open, dos_name);
     flush_files();
     // O_NONBLOCK: a pipe or device in the way must not hang the open; it is
@@ -229,7 +231,7 @@ void HostFile::open_file(std::string_view dos_name, Mode mode) {
     case Mode::read_write_create: flags |= O_RDWR | O_CREAT; break;
     case Mode::create_truncate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
     }
-    ParentDirectory dir(dos_name);  // a directory of the name that does not exist is "path not found"
+    ParentDirectory dir(dos_name, at);  // a directory of the name that does not exist is "path not found"
     const int fd = dir.open_leaf(flags);
     if (fd < 0) raise_errno(std::string(dos_name));
     struct stat st {};
@@ -498,10 +500,10 @@ void rename_file(std::string_view from, std::string_view to) {
 }
 
 std::string read_whole_file(std::string_view dos_name) {
-    (void)host_location(dos_name);
+    const HostLocation at = host_location(dos_name);
     check_file_fault(FileOperation::open, dos_name);
     flush_files();
-    ParentDirectory dir(dos_name, true);
+    ParentDirectory dir(dos_name, at, true);
     const int fd = dir.open_leaf(O_RDONLY | O_NONBLOCK);
     if (fd < 0) raise_errno(std::string(dos_name));
     struct stat st {};

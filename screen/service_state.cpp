@@ -16,17 +16,20 @@ uint32_t byte_sum(std::span<const uint8_t> bytes) {
     // overflow (128 sums of at most 2 x 255 each).
     constexpr uint64_t LOW_BYTES = 0x00FF00FF00FF00FFull;
     uint32_t sum = 0;
-    size_t i = 0;
-    while (bytes.size() - i >= 8) {
+    const uint8_t* p = bytes.data();
+    size_t words = bytes.size() / 8;
+    while (words > 0) {
+        const size_t n = std::min<size_t>(words, 128);
         uint64_t lanes = 0;
-        for (int k = 0; k < 128 && bytes.size() - i >= 8; ++k, i += 8) {
+        for (size_t k = 0; k < n; ++k, p += 8) {
             uint64_t w;
-            std::memcpy(&w, bytes.data() + i, 8);
+            std::memcpy(&w, p, 8);
             lanes += (w & LOW_BYTES) + ((w >> 8) & LOW_BYTES);
         }
+        words -= n;
         for (int lane = 0; lane < 4; ++lane) sum += static_cast<uint32_t>((lanes >> (16 * lane)) & 0xFFFF);
     }
-    for (; i < bytes.size(); ++i) sum += bytes[i];
+    for (size_t i = bytes.size() / 8 * 8; i < bytes.size(); ++i) sum += bytes[i];
     return sum;
 }
 
@@ -42,8 +45,20 @@ constexpr size_t CELL_BYTES = 4000;
 static_assert(sizeof(Cell) == 2 && offsetof(Cell, ch) == 0 && offsetof(Cell, attr) == 1);
 static_assert(sizeof(CellGrid) == CELL_BYTES);
 
+// A page as the service starts it: blanks in the blank attribute. Made once
+// and copied whole (a program makes its sixteen pages fresh at its start and
+// end; a fill cell by cell costs some 2000 cells a page each time).
+const CellGrid& blank_cells() {
+    static const CellGrid blank = [] {
+        CellGrid g;
+        for (auto& row : g) row.fill(Cell{' ', BLANK_ATTRIBUTE});
+        return g;
+    }();
+    return blank;
+}
+
 void make_fresh_page(ScreenPage& page) {
-    for (auto& row : page.cells) row.fill(Cell{' ', BLANK_ATTRIBUTE});
+    page.cells = blank_cells();
     page.file_name.clear();
     page.first_line = 0;
     page.attribute_pair = DEFAULT_ATTRIBUTE_PAIR;
