@@ -59,6 +59,7 @@ std::string upper_case(std::string_view s) {
 
 std::vector<std::string> split_blanks(std::string_view line) {
     std::vector<std::string> words;
+    words.reserve(6);  // as many as a line of any section holds when it is right
     size_t i = 0;
     while (i < line.size()) {
         while (i < line.size() && is_blank(line[i])) ++i;
@@ -258,7 +259,7 @@ private:
     std::unordered_map<std::string, int> row_index_;
     std::unordered_map<std::string, int> column_index_;
     std::vector<uint8_t> rhs_given_, range_given_;
-    std::unordered_map<uint64_t, bool> entry_given_;  // (column, row) pairs of the current column
+    std::vector<int> entry_column_;  // for each row, the last column that gave it an entry (-1: none)
     std::string rhs_set_, range_set_, bound_set_;
     bool rhs_set_named_ = false, range_set_named_ = false, bound_set_named_ = false;
     std::vector<uint8_t> lower_set_;  // a bound set the lower bound explicitly
@@ -606,8 +607,11 @@ void Reader::add_entry(const std::string& row_name, const std::string& value_tex
     const int row = find_row(row_name);
     const double v = number(value_text, "coefficient");
     MpsColumn& col = m_.columns.back();
-    const uint64_t key = static_cast<uint64_t>(row);
-    if (!entry_given_.emplace(key, true).second) refuse("column " + col.name + " has two entries in row " + row_name);
+    const int column = static_cast<int>(m_.columns.size()) - 1;
+    if (entry_column_.size() < m_.rows.size()) entry_column_.resize(m_.rows.size(), -1);
+    int& last = entry_column_[static_cast<size_t>(row)];
+    if (last == column) refuse("column " + col.name + " has two entries in row " + row_name);
+    last = column;
     if (row == m_.objective) col.cost = v;
     else col.entries.push_back({row, v});
 }
@@ -615,6 +619,7 @@ void Reader::add_entry(const std::string& row_name, const std::string& value_tex
 // A marker line, in either form: name 'MARKER' 'INTORG' or 'INTEND' (the
 // fixed form has the second word in field 3, the third in field 5 or 4).
 bool Reader::is_marker(std::string_view line, const std::vector<std::string>& words, std::string& marker) const {
+    if (line.find('\'') == std::string_view::npos) return false;  // no field of it can be 'MARKER'
     if (words.size() == 3 && upper_case(words[1]) == "'MARKER'") {
         marker = words[2];
         return true;
@@ -649,7 +654,6 @@ void Reader::columns_line(std::string_view line, const std::vector<std::string>&
         // An integer column starts with the bounds [0, 1]; BOUNDS changes them one at a time.
         if (integer_) c.upper = 1;
         m_.columns.push_back(std::move(c));
-        entry_given_.clear();
         lower_set_.push_back(0);
     }
     add_entry(f[F_ROW1], f[F_VALUE1]);

@@ -331,8 +331,14 @@ std::string key_resource_row(double key) {
 }
 
 bool is_native_plan(std::string_view text) {
-    for (const std::string& raw : text_lines(text)) {
-        const std::string line = trimmed(without_remark(raw));
+    // Line by line as text_lines splits them (a CR before the LF goes with
+    // the blanks), up to the first line that holds more than a remark.
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t lf = text.find('\n', at);
+        const size_t end = lf == std::string_view::npos ? text.size() : lf;
+        const std::string line = trimmed(without_remark(text.substr(at, end - at)));
+        at = end + 1;
         if (line.empty()) continue;
         return upper(line) == NATIVE_PLAN_MAGIC;
     }

@@ -1,7 +1,10 @@
 #include "models/plan_import.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -68,11 +71,26 @@ bool beyond_single(double v) { return std::isfinite(v) && std::fabs(v) >= BEYOND
 // The single the generator reads from a record's double item: the value's
 // 16-digit text rounded once to a single, as the list reader rounds it. A
 // value beyond the system's numbers (refused by the size check) is only cast.
+// A plan holds few distinct values, each read many times: the last single
+// read for a value is kept in a slot chosen by its bits.
 float as_generator_reads(double v) {
     if (!std::isfinite(v) || std::fabs(v) >= BEYOND_SINGLE) return static_cast<float>(v);
+    struct ReadBefore {
+        uint64_t bits = 0;
+        float single = 0;
+        bool used = false;
+    };
+    constexpr int SLOT_BITS = 10;
+    static std::array<ReadBefore, size_t{1} << SLOT_BITS> read_before;
+    uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    ReadBefore& slot = read_before[((bits ^ (bits >> 32)) * 0x9E3779B97F4A7C15ull) >> (64 - SLOT_BITS)];
+    if (slot.used && slot.bits == bits) return slot.single;
     ListReader in;
     in.open_text(plain_number_text(v, NumberKind::double_precision));
-    return in.read_single();
+    const float single = in.read_single();
+    slot = {bits, single, true};
+    return single;
 }
 
 // A value the generator stores as an element that walks and reads see.

@@ -1,5 +1,6 @@
 #include "tools/batch_run.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
@@ -33,6 +34,7 @@
 #include "tools/chain_in_process.h"
 #include "tools/commands.h"
 #include "tools/dump.h"
+#include "tools/install.h"
 #include "tools/install_service.h"
 
 namespace vx {
@@ -116,6 +118,26 @@ std::string abort_box_message(const fs::path& dir) {
     return cp437_to_utf8(row.substr(a, b - a + 1));
 }
 
+// The chain's process at its exit, once the last program has ended (and
+// closed every file of the system): its output flushed, and the pipe to vx
+// let go at once. The kernel's teardown of the process that follows (its
+// memory, most of the time of an exit) then runs while vx goes on reading
+// the outcome. A file still open here is closed by the exit itself, after
+// this: vx then sees the end only when the process is gone, as ever.
+void let_go_of_output_at_exit() {
+    if (open_file_count() != 0) return;
+    std::fflush(nullptr);
+    const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null_fd < 0) return;
+    dup2(null_fd, STDOUT_FILENO);
+    dup2(null_fd, STDERR_FILENO);
+    close(null_fd);
+}
+
+// The chain's process of the last run, when its pipe ended before the
+// process itself: collected by reap_chain_process().
+pid_t g_chain_to_reap = -1;
+
 // The child: the session's part, then the generator in its place.
 // The chain ends with vx: the kernel kills it when vx is gone however vx
 // ended (kill -9 too), since a chain left running would go on writing the
@@ -133,6 +155,9 @@ std::string abort_box_message(const fs::path& dir) {
     // The chain's start of the simplex, over the installation's own setting.
     ::setenv(START_VARIABLE, options.slack_start ? "slack" : "artificial", 1);
     if (options.ranges) ::setenv(RANGES_VARIABLE, "on", 1);
+    // Programs that run in this process end it with exit (an exec leaves
+    // this behind).
+    std::atexit(let_go_of_output_at_exit);
     try {
         if (options.session_part) {
             prepare_dispatcher_record(dir);
@@ -193,9 +218,14 @@ bool wait_for_chain(pid_t child, int fd, double limit, std::string& output) {
         else if (got == 0 || errno != EINTR) open_fd = false;
     }
     close(fd);
+    // The chain's process is collected now when it is gone, else later
+    // (reap_chain_process): an in-process chain lets go of its output before
+    // the kernel has taken the process down (let_go_of_output_at_exit).
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    pid_t got = 0;
+    while ((got = waitpid(child, &status, killed ? 0 : WNOHANG)) < 0 && errno == EINTR) {
     }
+    if (got == 0) g_chain_to_reap = child;
     // Programs the chain's last program may have left running in its group.
     if (!killed) kill(-child, SIGKILL);
     return in_time;
@@ -248,7 +278,60 @@ void read_solution(const fs::path& dir, const PlanImport& plan, const RunState& 
         result.ranges_reason = "the run left no refined optimal basis";
 }
 
+// The folders inside one another that the removal's pass goes into: a run
+// makes three (DIR, C, VXDATA); deeper ones go by the general removal.
+constexpr int RUN_FOLDER_DEPTH = 8;
+
+// Empties the folder open as `fd` (closed here): its entries removed by name
+// beside it, a folder among them emptied first; no link is followed (a link
+// goes as itself). False when anything stays.
+bool empty_folder(int fd, int depth) {
+    bool ok = true;
+    alignas(dirent64) char buffer[8192];
+    for (;;) {
+        const ssize_t got = getdents64(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            ok = ok && got == 0;
+            break;
+        }
+        for (ssize_t at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+            at += entry->d_reclen;
+            const char* name = entry->d_name;
+            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+            if (entry->d_type != DT_DIR) {
+                if (::unlinkat(fd, name, 0) == 0 || errno == ENOENT) continue;
+                if (entry->d_type != DT_UNKNOWN || errno != EISDIR) {
+                    ok = false;
+                    continue;
+                }
+            }
+            const int sub = depth < RUN_FOLDER_DEPTH ? ::openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
+            if (sub < 0 || !empty_folder(sub, depth + 1) || ::unlinkat(fd, name, AT_REMOVEDIR) != 0) ok = false;
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
 }  // namespace
+
+void remove_run_folder(const fs::path& dir) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0 && empty_folder(fd, 1) && ::rmdir(dir.c_str()) == 0) return;
+    // Whatever that pass left (a folder it could not open, an entry made
+    // meanwhile): the general removal.
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+void reap_chain_process() {
+    if (g_chain_to_reap < 0) return;
+    while (waitpid(g_chain_to_reap, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    g_chain_to_reap = -1;
+}
 
 int lock_installation(const fs::path& dir, const char* command, bool wait, InstallationLock& lock,
                       std::string* refusal) {
@@ -303,8 +386,10 @@ ImportSettings settings_for_run(const MpsModel& model, const BatchOptions& optio
 }
 
 bool install_for_run(const fs::path& dir, const MpsModel& model, const BatchOptions& options, std::string& reason) {
+    // A run's fresh folder holds nothing yet: no plan, no service drive.
     std::error_code exists_ec;
-    if (fs::exists(dir / "C" / "VXDATA" / ("P" + std::to_string(BATCH_PLAN) + ".DBS"), exists_ec)) {
+    if (!options.fresh_folder &&
+        fs::exists(dir / "C" / "VXDATA" / ("P" + std::to_string(BATCH_PLAN) + ".DBS"), exists_ec)) {
         reason = dir.string() + " holds a plan " + std::to_string(BATCH_PLAN) +
                  " of its own; batch runs keep their master plan as that plan";
         return false;
@@ -315,24 +400,23 @@ bool install_for_run(const fs::path& dir, const MpsModel& model, const BatchOpti
     // environment file and the folders.
     std::error_code ec;
     const bool whole = options.whole_installation && !fs::exists(dir / "VX-ENV.CON", ec);
-    Args args = {dir.string(),
-                       "--objective", objective_env_name(model),
-                       "--objective-mode", std::to_string(objective_mode_for(model, options)),
-                       "--trace-flags", std::to_string(options.trace_flags),
-                       "--option-bits", std::to_string(options.tableau_report ? OPTION_BITS_RUN
-                                                                              : OPTION_BITS_RUN & ~OPTION_BIT_TABLEAU_REPORT),
-                       "--tune-record", "0"};
+    InstallRequest request;
+    request.env.objective_name = objective_env_name(model);
+    request.env.objective_mode = objective_mode_for(model, options);
+    request.env.trace_flags = options.trace_flags;
+    request.env.option_bits = options.tableau_report ? OPTION_BITS_RUN : OPTION_BITS_RUN & ~OPTION_BIT_TABLEAU_REPORT;
+    request.env.tune_record = 0;
     // The service drive is written anew with the figures it had: the run
     // uses the installation's capacity, the one the import was checked against.
-    const ServiceImageOptions figures = service_figures_of(dir);
-    for (const std::string& a : {std::string("--screens"), std::to_string(figures.screen_count),
-                                 std::string("--capacity"), std::to_string(figures.capacity),
-                                 std::string("--working-memory"), std::to_string(figures.working_memory)})
-        args.push_back(a);
-    if (figures.monochrome) args.push_back("--mono");
-    if (figures.coprocessor != 1) args.push_back("--no-coprocessor");
-    if (!whole) args.push_back("--minimal");
-    if (vx_install(args) != 0) {
+    const ServiceImageOptions figures = options.fresh_folder ? ServiceImageOptions{} : service_figures_of(dir);
+    request.service.screen_count = figures.screen_count;
+    request.service.capacity = figures.capacity;
+    request.service.working_memory = figures.working_memory;
+    request.service.monochrome = figures.monochrome;
+    request.service.coprocessor = figures.coprocessor == 1 ? 1 : 0;
+    request.minimal = !whole;
+    request.fresh_folder = options.fresh_folder;
+    if (make_installation(dir, request) != 0) {
         reason = "vx install " + dir.string() + " failed";
         return false;
     }
@@ -387,8 +471,12 @@ void prepare_session_record(const fs::path& dir, const PlanImport& plan, const B
     run.handoff_arg = HANDOFF_ARG_BATCH;
     run.return_flag = 0;
     plan_import_to_run(plan, run);
-    for (std::string_view old : {FILE_BATCH_END, FILE_SOLUTION_REPORT, FILE_TABLEAU_REPORT, FILE_MATRIX_STORE, FILE_BASIS, FILE_RANGES})
-        delete_if_present(run.home_path + std::string(old));
+    // What an earlier run left (a fresh folder holds none of it).
+    if (!options.fresh_folder) {
+        for (std::string_view old : {FILE_BATCH_END, FILE_SOLUTION_REPORT, FILE_TABLEAU_REPORT, FILE_MATRIX_STORE,
+                                     FILE_BASIS, FILE_RANGES})
+            delete_if_present(run.home_path + std::string(old));
+    }
     plan_import_write_data(plan, run.home_path + std::string(FILE_DATA));
     plan_import_write_names(plan, run.home_path + std::string(FILE_MODEL_NAMES));
 }
@@ -407,6 +495,7 @@ BatchResult run_chain(const fs::path& dir, const PlanImport& plan, const BatchOp
         result.outcome = result.shortfalls.empty() ? BatchOutcome::optimal : BatchOutcome::infeasible;
         return result;
     }
+    reap_chain_process();  // the last run's
     int fds[2];
     if (pipe(fds) != 0) {
         result.message = "cannot make a pipe for the chain's output";

@@ -35,6 +35,7 @@ struct BatchOptions {
     bool stop_after_gen = false;
     double time_limit = 600;    // seconds; the chain is aborted when it runs longer
     bool whole_installation = false;  // a folder without one gets a whole installation (--home)
+    bool fresh_folder = false;  // the run's own folder, just made: nothing of an installation or a run in it yet
     bool slack_start = true;    // --start slack (the default) | artificial: VX_START of the chain
     bool tableau_report = true; // VX.SC4: off for a run whose installation goes when it ends (nobody reads it)
     bool chain_in_process = true;  // VX-GEN, VX-OPT, VX-PS4 as calls in the chain's process (--chain exec: execs)
@@ -100,6 +101,18 @@ void prepare_session_record(const std::filesystem::path& dir, const PlanImport& 
 // (drive C: = DIR/C, headless, no keys) and the run record as the
 // dispatcher's start-up leaves it (service figures, home path, environment).
 void prepare_dispatcher_record(const std::filesystem::path& dir);
+
+// Removes a run's fresh folder DIR with all it holds: one pass over its
+// folders, each entry removed by name beside its folder's descriptor; a
+// link in it goes as itself, never followed.
+void remove_run_folder(const std::filesystem::path& dir);
+
+// The chain's process of the last run_chain, collected once it is gone: a
+// chain that ran in one process ends its output before the kernel has taken
+// the process down, and run_chain returns without waiting for that. Called
+// when the outcome has been printed (and by the next run_chain); nothing
+// when there is no such process.
+void reap_chain_process();
 
 // The run record a batch chain left in DIR/C/VX.END; false when there is
 // none (or it is damaged), `state` then unchanged.

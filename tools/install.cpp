@@ -14,7 +14,13 @@
 // table and the sample plans (copied as they are, and only where the data
 // directory lacks them, so that a planner's own plans and sessions survive a
 // second installation), data/tunes.txt one tune per line for #TUNE.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -27,8 +33,11 @@
 #include "platform/beneath.h"
 #include "platform/errors.h"
 #include "platform/process.h"
+#include "platform/sector.h"
 #include "platform/files.h"
+#include "screen/service_state.h"
 #include "tools/commands.h"
+#include "tools/install.h"
 #include "tools/install_service.h"
 
 namespace vx {
@@ -46,19 +55,6 @@ constexpr const char* ENVIRONMENT_NAME = "VX-ENV.CON";
 constexpr const char* TUNE_FILE_NAME = "#TUNE";
 constexpr int TUNE_RECORDS = 75;
 constexpr size_t TUNE_RECORD_LENGTH = 64;
-
-// The options of the environment file that vx install sets.
-struct EnvironmentOptions {
-    int objective_mode = 1;          // odd = minimize, even = maximize; MOD 4 >= 2 = dual method
-    std::string objective_name = "COST";
-    int trace_interval = 10;
-    int trace_flags = 0;
-    int option_bits = 12;            // 8 = raw-solution heading, 4 = tableau report
-    float zero_threshold = 1E-06f;
-    int tune_record = 1;             // 0 = tunes off, 1 = title tunes and the tune key on
-    int display_override = 2;        // 1 = run a colour adapter as a monochrome one, 2 = as it is
-    float time_per_cell = 0.0001f;
-};
 
 bool take_int(const Args& args, size_t& i, int& value, int low, int high) {
     if (i + 1 >= args.size()) return false;
@@ -228,7 +224,7 @@ EnvColours colour_colours() {
     return c;
 }
 
-bool write_environment(const fs::path& root, const fs::path& file, const EnvironmentOptions& o) {
+std::string environment_bytes(const EnvironmentOptions& o) {
     EnvContents env;
     env.identification = "VORTALINE-ENV01";
     env.report_zero_threshold = o.zero_threshold;
@@ -253,7 +249,72 @@ bool write_environment(const fs::path& root, const fs::path& file, const Environ
         const EnvRecord r = n < ENV_ID_RECORD ? env_blank_record() : encode_env_record(env, n);
         bytes.append(r.begin(), r.end());
     }
-    return write_file(root, file, bytes);
+    return bytes;
+}
+
+bool write_environment(const fs::path& root, const fs::path& file, const EnvironmentOptions& o) {
+    return write_file(root, file, environment_bytes(o));
+}
+
+// The file `name` made new in the folder open as `folder` (shown as
+// `shown`): created exclusively, so that nothing that is there, a link
+// least of all, is written through; its mode as write_file gives it.
+bool write_new_file(int folder, const char* name, const fs::path& shown, const std::string& bytes) {
+    const int fd = ::openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, FILE_MODE);
+    int error = fd < 0 ? errno : 0;
+    for (size_t done = 0; error == 0 && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0) done += static_cast<size_t>(n);
+        else if (n == 0) error = EIO;
+        else if (errno != EINTR) error = errno;
+    }
+    // The mode whatever the umask, as write_file gives it.
+    if (error == 0 && ::fchmod(fd, FILE_MODE) != 0) error = errno;
+    if (fd >= 0 && ::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0) return true;
+    std::cerr << "vx install: " << (shown / name).string() << ": cannot be written: " << std::strerror(error) << '\n';
+    if (fd >= 0) ::unlinkat(folder, name, 0);
+    return false;
+}
+
+// A folder `name` made in the folder open as `folder`, and opened (-1 with
+// the reason on standard error when it cannot be).
+int make_new_folder(int folder, const char* name, const fs::path& shown) {
+    const int fd = ::mkdirat(folder, name, 0755) == 0
+                       ? ::openat(folder, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                       : -1;
+    if (fd < 0) std::cerr << "vx install: cannot create " << (shown / name).string() << ": " << std::strerror(errno) << '\n';
+    return fd;
+}
+
+// The minimal installation in a folder its caller has just made
+// (InstallRequest::fresh_folder): the same folders and files, in the same
+// order, each made new beside its folder's descriptor.
+int install_in_fresh_folder(const fs::path& dir, const InstallRequest& request) {
+    std::string image, screens;
+    if (!service_drive_files(request.service, image, screens)) return EXIT_FAILED;
+    const int root = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (root < 0) {
+        std::cerr << "vx install: cannot open " << dir.string() << ": " << std::strerror(errno) << '\n';
+        return EXIT_FAILED;
+    }
+    const fs::path drive_path = dir / "C";
+    const int drive = make_new_folder(root, "C", dir);
+    bool ok = drive >= 0;
+    for (const char* folder : {DATA_DIR_NAME, SYSTEM_DIR_NAME}) {
+        const int fd = ok ? make_new_folder(drive, folder, drive_path) : -1;
+        ok = fd >= 0;
+        if (fd >= 0) ::close(fd);
+    }
+    ok = ok && write_new_file(drive, SERVICE_IMAGE_NAME, drive_path, image) &&
+         write_new_file(drive, SCREEN_STATE_FILE_NAME, drive_path, screens) &&
+         write_new_file(root, ENVIRONMENT_NAME, dir, environment_bytes(request.env));
+    const HostSettings& host = request.host;
+    if (ok && (host.ranges || host.slack_start))
+        ok = write_new_file(root, HOST_SETTINGS_FILE, dir, host_settings_text(host));
+    if (drive >= 0) ::close(drive);
+    ::close(root);
+    return ok ? 0 : EXIT_FAILED;
 }
 
 // A text inside single quotes for the shell: nothing in it is expanded.
@@ -299,10 +360,11 @@ int vx_install(const Args& args) {
         return EXIT_USAGE;
     }
     const fs::path dir = args[0];
-    ServiceImageOptions service;
-    EnvironmentOptions env;
-    bool minimal = false;  // what a batch run needs: no texts, tunes, sample plans or launcher
-    HostSettings host;     // VX-HOST.CON, written only when a setting differs from the defaults
+    InstallRequest request;
+    ServiceImageOptions& service = request.service;
+    EnvironmentOptions& env = request.env;
+    bool& minimal = request.minimal;
+    HostSettings& host = request.host;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
         bool ok = true;
@@ -330,6 +392,15 @@ int vx_install(const Args& args) {
             return EXIT_USAGE;
         }
     }
+    return make_installation(dir, request);
+}
+
+int make_installation(const fs::path& dir, const InstallRequest& request) {
+    const ServiceImageOptions& service = request.service;
+    const EnvironmentOptions& env = request.env;
+    const bool minimal = request.minimal;
+    const HostSettings& host = request.host;
+    if (request.fresh_folder && minimal) return install_in_fresh_folder(dir, request);
     const fs::path data = minimal ? fs::path() : find_data_dir();
     if (data.empty() && !minimal) {
         std::cerr << "vx install: cannot find the installation texts in " << data_dir_candidate().string()

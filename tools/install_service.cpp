@@ -144,4 +144,13 @@ bool install_service_drive(const std::filesystem::path& drive_dir, const Service
     return write_file(drive_dir, SCREEN_STATE_FILE_NAME, state.data(), state.size());
 }
 
+bool service_drive_files(const ServiceImageOptions& options, std::string& image, std::string& screens) {
+    if (!options_valid(options)) return false;
+    const ServiceImage built = build_image(options);
+    image.assign(built.begin(), built.end());
+    const std::vector<uint8_t> state = encode_service_state(fresh_state_for(built));
+    screens.assign(state.begin(), state.end());
+    return true;
+}
+
 }  // namespace vx

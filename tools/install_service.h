@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace vx {
 
@@ -19,5 +20,10 @@ struct ServiceImageOptions {
 // Writes VXSVC.IMG and a fresh VXSCREEN.DAT into `drive_dir` (created when
 // missing). Returns false with a message on standard error when it cannot.
 bool install_service_drive(const std::filesystem::path& drive_dir, const ServiceImageOptions& options);
+
+// The bytes of the two files install_service_drive writes, VXSVC.IMG in
+// `image` and VXSCREEN.DAT in `screens`; false with a message on standard
+// error when an option is out of range.
+bool service_drive_files(const ServiceImageOptions& options, std::string& image, std::string& screens);
 
 }  // namespace vx

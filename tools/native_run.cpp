@@ -8,6 +8,8 @@
 // next model.
 #include "tools/native_run.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -511,11 +513,25 @@ MpsModel environment_model(const std::string& objective, bool maximize) {
 }  // namespace
 
 bool is_native_plan_file(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    std::string head(PLAN_SNIFF_BYTES, '\0');
-    in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<size_t>(in.gcount()));
+    // Without blocking: a pipe or a device is no plan (the model's reader
+    // then refuses it as no file).
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    std::string head(std::min<size_t>(PLAN_SNIFF_BYTES, static_cast<size_t>(st.st_size)), '\0');
+    size_t got = 0;
+    while (got < head.size()) {
+        const ssize_t n = ::read(fd, head.data() + got, head.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    head.resize(got);
     return is_native_plan(head);
 }
 
@@ -559,8 +575,7 @@ int solve_native_plan(const NativeRun& q, nlohmann::json& json_out) {
     if (dir.empty()) return refuse("cannot make a folder for the installation");
     const auto finish = [&](int status) {
         if (fresh && !q.keep && !q.batch.stop_after_gen) {
-            std::error_code ec;
-            fs::remove_all(dir, ec);
+            remove_run_folder(dir);
         } else if (fresh) {
             fresh_lock.release_and_forget();
         }
@@ -585,7 +600,9 @@ int solve_native_plan(const NativeRun& q, nlohmann::json& json_out) {
             environment = std::move(model);
         }
     }
-    if (!install_for_run(dir, environment, q.batch, error)) {
+    BatchOptions install_options = q.batch;
+    install_options.fresh_folder = fresh;
+    if (!install_for_run(dir, environment, install_options, error)) {
         finish(0);
         return refuse(error);
     }
@@ -646,6 +663,7 @@ int solve_native_plan(const NativeRun& q, nlohmann::json& json_out) {
     if (q.json) json_out = report_json(facts, r, solved ? &shown : nullptr);
     else print_report(facts, r, solved ? &shown : nullptr);
     if (fresh && keep) std::fprintf(stderr, "vx solve: the installation of %s is kept in %s\n", facts.shown_file.c_str(), dir.c_str());
+    reap_chain_process();
     return status;
 }
 

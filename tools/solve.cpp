@@ -529,22 +529,23 @@ int solve_one(const std::string& file, const SolveArgs& a, nlohmann::json& json_
     const fs::path dir = fresh ? fresh_folder(fresh_lock) : fs::absolute(a.home);
     refused_as = REFUSED_FAILED;
     if (dir.empty()) return refuse("cannot make a folder for the installation");
+    BatchOptions options = a.batch;
+    options.fresh_folder = fresh;  // one chain runs in it, just after its installation
     std::string reason;
-    if (!install_for_run(dir, model, a.batch, reason)) {
-        if (fresh) fs::remove_all(dir);
+    if (!install_for_run(dir, model, options, reason)) {
+        if (fresh) remove_run_folder(dir);
         return refuse(reason);
     }
     phase_mark("install");
     std::string chain_output;
-    const BatchResult r = run_chain(dir, plan, a.batch, chain_output);
+    const BatchResult r = run_chain(dir, plan, options, chain_output);
     phase_mark("chain");
     if (r.outcome == BatchOutcome::aborted && !chain_output.empty()) std::cerr << chain_output;
     const bool keep = !fresh || a.keep || a.batch.stop_after_gen;
     // The run's folder goes before anything is printed: a reader that stops
     // early (vx solve ... | head) leaves nothing behind.
     if (!keep) {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
+        remove_run_folder(dir);
     } else if (fresh) {
         fresh_lock.release_and_forget();  // a kept folder is no abandoned one
     }
@@ -555,6 +556,7 @@ int solve_one(const std::string& file, const SolveArgs& a, nlohmann::json& json_
     if (fresh && keep) std::cerr << "vx solve: the installation of " << file << " is kept in " << dir.string() << "\n";
     std::fflush(stdout);
     phase_mark("report");
+    reap_chain_process();
     return outcome_status(r.outcome);
 }
 
