@@ -31,8 +31,13 @@ std::map<std::string, std::string> files_beneath(const fs::path& root) {
         if (!e.is_regular_file()) continue;
         std::string bytes = vx::test::read_file(e.path());
         const std::string name = fs::relative(e.path(), root).string();
-        // the holder of the lock is named with its process number
-        if (name == "VX.LCK") bytes = std::regex_replace(bytes, std::regex("process [0-9]+"), "process N");
+        // The holder of the lock is named with its process number, padded
+        // with blanks to a fixed length that a long name passes: a number of
+        // another length is no other file.
+        if (name == "VX.LCK") {
+            bytes = std::regex_replace(bytes, std::regex("process [0-9]+"), "process N");
+            bytes.erase(bytes.find_last_not_of(' ') + 1);
+        }
         files[name] = bytes;
     }
     return files;

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,6 +41,9 @@ struct Source {
     std::string path;
     std::string form;  // "mps" (fixed), "lp", "mod"
 };
+
+// A failing case names its file, not the bytes of the record.
+void PrintTo(const Source& s, std::ostream* os) { *os << s.path << " (" << s.form << ")"; }
 
 std::vector<Source> corpus() {
     std::vector<Source> out;
@@ -106,32 +110,37 @@ GlpkOutcome glpsol_outcome(const TempDir& dir, const std::string& form, const st
     return out;
 }
 
-// vx solve's answer for `file` by one method, held against glpsol's. Returns
-// false (with the reason) when the import refused the model as too large.
-bool check_against_glpsol(const TempDir& dir, const std::string& file, const GlpkOutcome& glpk, bool dual,
-                          const std::string& what, std::string& too_large) {
+// vx solve of `file` by one method.
+vx::test::SolveRun solve_by(const TempDir& dir, const std::string& file, bool dual) {
     std::vector<std::string> args = {file, "--json"};
     if (dual) args.push_back("--dual");
-    const auto r = vx::test::run_solve(args, dir.path(), 600);
+    return vx::test::run_solve(args, dir.path(), 600);
+}
+
+// True, with the import's reason, when vx solve refused the model as beyond
+// the system's limits before any program ran.
+bool refused_as_too_large(const vx::test::SolveRun& r, std::string& too_large) {
+    if (r.child.exit_status != 30 || !r.json.is_object() || r.json.contains("iterations")) return false;
+    too_large = r.json.value("message", "");
+    return true;
+}
+
+// vx solve's answer `r` by one method, held against glpsol's.
+void check_against_glpsol(const vx::test::SolveRun& r, const GlpkOutcome& glpk, bool dual, const std::string& what) {
     const std::string method = dual ? " (dual)" : " (primal)";
     SCOPED_TRACE(what + method + "\n" + r.child.err);
     EXPECT_FALSE(r.child.timed_out);
     if (!r.json.is_object()) {
         ADD_FAILURE() << what << method << ": no answer\n" << r.child.out;
-        return true;
-    }
-    // The import's refusal of a model beyond the system's limits: before any program ran.
-    if (r.child.exit_status == 30 && !r.json.contains("iterations")) {
-        too_large = r.json.value("message", "");
-        return false;
+        return;
     }
     if (glpk.status == "refused") {
         EXPECT_EQ(r.child.exit_status, 2) << what << method << ": glpsol cannot read it, vx solve did\n" << r.json.dump();
-        return true;
+        return;
     }
     if (r.child.exit_status == 30 && r.json.value("message", "").find(OVERFLOW_MESSAGE) != std::string::npos) {
         std::cout << "  " << what << method << ": the tableau outgrew the matrix store (MATRIX overflowed)\n";
-        return true;
+        return;
     }
     EXPECT_EQ(r.json.value("status", ""), glpk.status) << what << method << " differs from glpsol\n" << r.json.dump();
     if (glpk.status == "optimal" && r.json.value("status", "") == "optimal") {
@@ -139,7 +148,6 @@ bool check_against_glpsol(const TempDir& dir, const std::string& file, const Glp
         EXPECT_LE(std::fabs(objective - glpk.objective), RELATIVE * std::max(1.0, std::fabs(glpk.objective)))
             << what << method << ": objective " << objective << " against glpsol's " << glpk.objective;
     }
-    return true;
 }
 
 class LpCorpus : public ::testing::TestWithParam<Source> {};
@@ -157,12 +165,16 @@ TEST_P(LpCorpus, TheLpFormGivesGlpsolsOutcomeAndObjectiveByBothMethods) {
     const auto written = vx::test::run_child(convert);
     if (written.exit_status != 0 || !fs::exists(lp)) GTEST_SKIP() << "glpsol cannot write " << s.path << " in LP form";
 
-    const GlpkOutcome glpk = glpsol_outcome(dir, "lp", lp);
+    // vx first: a model the import refuses as beyond the system's limits
+    // needs no reference (glpsol's simplex without its presolver takes
+    // minutes on some of the larger puzzles).
     std::string too_large;
-    for (const bool dual : {false, true}) {
-        if (!check_against_glpsol(dir, lp, glpk, dual, s.id + " in LP form", too_large))
-            GTEST_SKIP() << s.id << " is beyond the system's limits: " << too_large;
-    }
+    const auto primal = solve_by(dir, lp, false);
+    if (refused_as_too_large(primal, too_large)) GTEST_SKIP() << s.id << " is beyond the system's limits: " << too_large;
+    const auto dual = solve_by(dir, lp, true);
+    const GlpkOutcome glpk = glpsol_outcome(dir, "lp", lp);
+    check_against_glpsol(primal, glpk, false, s.id + " in LP form");
+    check_against_glpsol(dual, glpk, true, s.id + " in LP form");
     if (s.form != "mps") return;
     // The MPS file itself. A file the MPS reader refuses is the reader's own
     // matter (its tests), not this form's.
@@ -172,7 +184,7 @@ TEST_P(LpCorpus, TheLpFormGivesGlpsolsOutcomeAndObjectiveByBothMethods) {
         return;
     }
     const GlpkOutcome glpk_mps = glpsol_outcome(dir, "mps", s.path);
-    for (const bool dual : {false, true}) check_against_glpsol(dir, s.path, glpk_mps, dual, s.id + " in MPS form", too_large);
+    for (const bool by_dual : {false, true}) check_against_glpsol(solve_by(dir, s.path, by_dual), glpk_mps, by_dual, s.id + " in MPS form");
 }
 
 std::string source_name(const ::testing::TestParamInfo<Source>& info) { return info.param.id; }
