@@ -48,13 +48,11 @@ std::string host_settings_text(const HostSettings& settings) {
 
 HostSettings read_host_settings() {
     HostSettings settings;
-    uint64_t size = 0;
-    if (file_size_of(HOST_SETTINGS_FILE, size) && size <= HOST_SETTINGS_LIMIT) {
-        try {
-            settings = parse_host_settings(read_whole_file(HOST_SETTINGS_FILE));
-        } catch (const RuntimeError&) {
-            settings = HostSettings{};
-        }
+    try {
+        std::string text;
+        if (read_file_up_to(HOST_SETTINGS_FILE, HOST_SETTINGS_LIMIT, text)) settings = parse_host_settings(text);
+    } catch (const RuntimeError&) {
+        settings = HostSettings{};
     }
     if (const char* v = std::getenv(RANGES_VARIABLE)) take_switch(v, "on", "off", settings.ranges);
     if (const char* v = std::getenv(START_VARIABLE)) take_switch(v, "slack", "artificial", settings.slack_start);

@@ -37,11 +37,28 @@ std::filesystem::path host_path(std::string_view dos_name);
 struct HostLocation {
     std::filesystem::path root;
     std::vector<std::string> parts;  // never empty
+    // The directory that holds the file was listed and has no entry of the
+    // file's name in any case: the file does not exist.
+    bool listed_missing = false;
 };
 HostLocation host_location(std::string_view dos_name);
+
+// The drive's folder and the components of a DOS name as they are spelled,
+// without a look at the host: the checks and errors of host_location that
+// the name's text alone decides.
+HostLocation dos_location(std::string_view dos_name);
+// host_location of a name split by dos_location. `missing_as_spelled`: the
+// caller has just found the name, spelled as given, missing (no link on the
+// way), so only the listings can match it.
+HostLocation host_location(HostLocation spelled, bool missing_as_spelled);
 
 // Drops what host_path remembers of the directories it listed; the files
 // call it whenever they create, rename or delete a name.
 void forget_directory_listings();
+// Tell host_path that this program made, or removed, the file of `at`
+// (spelled as the host holds it); a listing of its directory takes the
+// change, and when none is held every listing is forgotten.
+void note_name_made(const HostLocation& at);
+void note_name_removed(const HostLocation& at);
 
 }  // namespace vx

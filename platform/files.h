@@ -172,6 +172,11 @@ void delete_if_present(std::string_view dos_name);
 void rename_file(std::string_view from, std::string_view to);
 // Reads a whole file (error 53 when missing).
 std::string read_whole_file(std::string_view dos_name);
+// When the file exists as file_size_of finds it and holds at most `limit`
+// bytes, reads it whole into `data` as read_whole_file does (its injected
+// faults and its errors) and returns true; false, with nothing read, when it
+// does not or holds more.
+bool read_file_up_to(std::string_view dos_name, uint64_t limit, std::string& data);
 
 // Closes every file opened through this layer (each one's gathered writes
 // first; the first failure raises once all are closed).

@@ -26,13 +26,14 @@ constexpr int HOLDER_WORDS_PAUSE_US = 10000;    // the pause between two of them
 
 // Opens the lock file of `root` without following a link planted in its
 // place. Not close-on-exec: the chain's programs hold the lock with it.
-int open_lock_file(const fs::path& file, std::string& why) {
+// `st` gets what fstat says of it (its device and inode stay those of the
+// descriptor for good).
+int open_lock_file(const fs::path& file, std::string& why, struct stat& st) {
     const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW, 0644);
     if (fd < 0) {
         why = file.string() + ": " + (errno == ELOOP ? std::string("is a symbolic link") : std::strerror(errno));
         return -1;
     }
-    struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         why = file.string() + ": is no regular file";
@@ -85,11 +86,12 @@ int lock_file(int fd, int how) {
     return r;
 }
 
-// True when `fd` is still the file that `file` names (not removed or
-// replaced since it was opened).
-bool still_named(int fd, const fs::path& file) {
-    struct stat open_st {}, named_st {};
-    return ::fstat(fd, &open_st) == 0 && ::lstat(file.c_str(), &named_st) == 0 && open_st.st_ino == named_st.st_ino &&
+// True when the open file that fstat described in `open_st` is still the
+// file that `file` names (not removed or replaced since it was opened); an
+// open file's device and inode never change, so the fstat of its open serves.
+bool still_named(const struct stat& open_st, const fs::path& file) {
+    struct stat named_st {};
+    return ::lstat(file.c_str(), &named_st) == 0 && open_st.st_ino == named_st.st_ino &&
            open_st.st_dev == named_st.st_dev;
 }
 
@@ -101,7 +103,8 @@ InstallationLock::Take InstallationLock::take(const fs::path& root, std::string_
     release();
     const fs::path file = root / INSTALLATION_LOCK_FILE;
     for (;;) {
-        const int fd = open_lock_file(file, holder);
+        struct stat opened {};
+        const int fd = open_lock_file(file, holder, opened);
         if (fd < 0) return Take::failed;
         bool got = lock_file(fd, LOCK_EX | LOCK_NB) == 0;
         int lock_errno = got ? 0 : errno;
@@ -135,7 +138,7 @@ InstallationLock::Take InstallationLock::take(const fs::path& root, std::string_
         }
         // A holder that forgot its file (a kept work folder) removed it
         // before it let go: lock the file that the name gives now.
-        if (!still_named(fd, file)) {
+        if (!still_named(opened, file)) {
             ::close(fd);
             continue;
         }
@@ -159,7 +162,7 @@ int inherited_lock_file(const fs::path& root) {
     if (*end != '\0' || errno != 0 || fd < 0 || fd > INT32_MAX) return -1;
     struct stat st {};
     if (::fstat(static_cast<int>(fd), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-    return still_named(static_cast<int>(fd), root / INSTALLATION_LOCK_FILE) ? static_cast<int>(fd) : -1;
+    return still_named(st, root / INSTALLATION_LOCK_FILE) ? static_cast<int>(fd) : -1;
 }
 
 }  // namespace
@@ -231,7 +234,7 @@ int remove_abandoned_run_folders(const fs::path& base, std::string_view prefix) 
         struct stat lock_st {};
         // An empty lock file: its run made it and has not locked it yet.
         const bool abandoned = ::fstat(fd, &lock_st) == 0 && S_ISREG(lock_st.st_mode) && lock_st.st_size > 0 &&
-                               lock_file(fd, LOCK_EX | LOCK_NB) == 0 && still_named(fd, file);
+                               lock_file(fd, LOCK_EX | LOCK_NB) == 0 && still_named(lock_st, file);
         if (abandoned) {
             std::error_code ignored;
             if (fs::remove_all(folder, ignored) > 0 && !ignored) ++removed;

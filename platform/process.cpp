@@ -258,7 +258,7 @@ bool exec_with_handoff(std::string_view name, std::string_view handoff_name,
                        const std::function<std::vector<uint8_t>()>& record) {
     const fs::path program = find_program(name);
     if (program.empty()) return false;
-    const fs::path file = fs::absolute(host_path(handoff_name));
+    (void)dos_location(handoff_name);  // a bad name is refused before the hooks run
     hand_on_interrupt();
     {
         // Reset however the hooks end: a failed one is a run-time error of
@@ -270,10 +270,13 @@ bool exec_with_handoff(std::string_view name, std::string_view handoff_name,
         run_shutdown_hooks();
     }
     close_all_files();
+    fs::path file;
     {
         const std::vector<uint8_t> bytes = record();
         BinaryFile out;
         out.open(handoff_name, true);
+        // Found once the file is there: its name then needs no listing.
+        file = fs::absolute(host_path(handoff_name));
         try {
             out.truncate(0);
             out.write_at(0, bytes);

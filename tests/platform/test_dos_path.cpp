@@ -186,6 +186,164 @@ TEST_F(Drives, EveryChangeToAFolderIsSeenByTheNextName) {
     EXPECT_EQ(vx::host_path("C:\\Data\\PLAN.TXT"), top / "C" / "DATA" / "plan.txt");
 }
 
+// A name this program makes, renames or removes through the files is what
+// the next name of any spelling finds, in the drive's root and beneath it:
+// never a second file beside one of another spelling, never a file gone.
+struct OwnChangeCase {
+    const char* name;
+    const char* folder;       // as the names spell it, "" for the drive's root
+    const char* host_folder;  // as the drive holds it
+};
+
+const OwnChangeCase own_change_cases[] = {
+    {"drive_root", "", ""},
+    {"directory_as_spelled", "Data\\", "Data"},
+    {"directory_of_another_spelling", "DATA\\", "Data"},
+};
+
+class OwnChanges : public Drives, public ::testing::WithParamInterface<OwnChangeCase> {
+protected:
+    std::string dos(const std::string& leaf) const { return std::string("C:\\") + GetParam().folder + leaf; }
+    fs::path host(const std::string& leaf) const {
+        const std::string folder = GetParam().host_folder;
+        return folder.empty() ? top / "C" / leaf : top / "C" / folder / leaf;
+    }
+    std::set<std::string> names_in_folder() const {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(host("x").parent_path())) names.insert(e.path().filename());
+        return names;
+    }
+};
+
+TEST_P(OwnChanges, AreSeenByTheNextNameInAnySpelling) {
+    // Looked up first, so that the folder's listing is held before the changes.
+    EXPECT_FALSE(vx::file_exists(dos("fresh.dat")));
+    vx::TextWriter w;
+    w.create(dos("FRESH.DAT"));
+    w.write_line("1");
+    w.close();
+    uint64_t size = 0;
+    ASSERT_TRUE(vx::file_size_of(dos("fresh.dat"), size));
+    EXPECT_EQ(size, 3u);
+    // Made again under another spelling: the same file.
+    vx::RecordFile r;
+    r.open(dos("Fresh.Dat"), 3);
+    r.write_record(2, std::vector<uint8_t>{'2', '\r', '\n'});
+    r.close();
+    EXPECT_EQ(vx::read_whole_file(dos("FRESH.DAT")), "1\r\n2\r\n");
+    EXPECT_EQ(names_in_folder().count("FRESH.DAT"), 1u);
+    EXPECT_EQ(names_in_folder().count("Fresh.Dat"), 0u);
+
+    vx::rename_file(dos("fresh.dat"), dos("Moved.Dat"));
+    EXPECT_FALSE(vx::file_exists(dos("FRESH.DAT")));
+    EXPECT_EQ(vx::read_whole_file(dos("MOVED.DAT")), "1\r\n2\r\n");
+    EXPECT_TRUE(fs::exists(host("Moved.Dat")));
+    // Renamed onto a name of another spelling: that file is replaced.
+    touch(host("Target.Dat"), "old");
+    vx::rename_file(dos("MOVED.DAT"), dos("TARGET.DAT"));
+    EXPECT_EQ(vx::read_whole_file(dos("target.dat")), "1\r\n2\r\n");
+    EXPECT_FALSE(fs::exists(host("TARGET.DAT")));
+    EXPECT_FALSE(vx::file_exists(dos("moved.dat")));
+
+    vx::delete_file(dos("Target.Dat"));
+    EXPECT_FALSE(vx::file_exists(dos("TARGET.DAT")));
+    EXPECT_THROW(vx::read_whole_file(dos("target.dat")), vx::RuntimeError);
+    w.create(dos("target.dat"));
+    w.close();
+    EXPECT_TRUE(fs::exists(host("target.dat")));  // made anew: as written
+    EXPECT_EQ(names_in_folder().count("Target.Dat"), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, OwnChanges, ::testing::ValuesIn(own_change_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The drive's folder removed and made again in its place (or made anew under
+// the name of a drive) is the folder every file of the drive lies in next.
+TEST_F(Drives, ADriveFolderMadeAgainIsTheOneItsFilesUse) {
+    vx::TextWriter w;
+    w.create("C:\\OLD.TXT");
+    w.write_line("old");
+    w.close();
+    ASSERT_TRUE(vx::file_exists("C:\\DATA\\PLAN.TXT"));
+    fs::remove_all(top / "C");
+    EXPECT_FALSE(vx::file_exists("C:\\OLD.TXT"));
+    fs::create_directories(top / "C" / "DATA");
+    touch(top / "C" / "DATA" / "PLAN.TXT", "new plan");
+    EXPECT_FALSE(vx::file_exists("C:\\OLD.TXT"));
+    EXPECT_EQ(vx::read_whole_file("C:\\DATA\\PLAN.TXT"), "new plan");
+    w.create("C:\\NEW.TXT");
+    w.write_line("new");
+    w.close();
+    EXPECT_TRUE(fs::exists(top / "C" / "NEW.TXT"));
+    vx::rename_file("C:\\NEW.TXT", "C:\\RENAMED.TXT");
+    EXPECT_TRUE(fs::exists(top / "C" / "RENAMED.TXT"));
+    vx::delete_file("C:\\RENAMED.TXT");
+    EXPECT_FALSE(fs::exists(top / "C" / "RENAMED.TXT"));
+    // Removed for good: the drive's folder is missing (error 76).
+    fs::remove_all(top / "C");
+    vx::TextWriter lost;
+    try {
+        lost.create("C:\\LOST.TXT");
+        ADD_FAILURE() << "created in a drive folder that is gone";
+    } catch (const vx::RuntimeError& e) {
+        EXPECT_EQ(e.number, 76);
+    }
+    EXPECT_FALSE(fs::exists(top / "C"));
+}
+
+// More drives than the files keep folders open for, used in turn: every
+// file lies in its own drive's folder.
+TEST_F(Drives, ManyDrivesInTurnEachKeepTheirOwnFiles) {
+    const std::string letters = "GHIJKLMNOPQR";
+    for (const char d : letters) {
+        fs::create_directories(top / std::string(1, d));
+        ::setenv((std::string("VX_DRIVE_") + d).c_str(), (top / std::string(1, d)).c_str(), 1);
+    }
+    for (int round = 0; round < 2; ++round) {
+        for (const char d : letters) {
+            const std::string drive = std::string(1, d) + ":\\";
+            vx::TextWriter w;
+            w.create(drive + "OWN.TXT");
+            w.write(std::string(1, d) + std::to_string(round));
+            w.close();
+            vx::rename_file(drive + "OWN.TXT", drive + "KEPT.TXT");
+        }
+        for (const char d : letters) {
+            const std::string drive = std::string(1, d) + ":\\";
+            EXPECT_EQ(vx::read_whole_file(drive + "kept.txt"), std::string(1, d) + std::to_string(round)) << d;
+            EXPECT_FALSE(vx::file_exists(drive + "OWN.TXT")) << d;
+            if (round == 0) vx::delete_file(drive + "KEPT.TXT");
+        }
+    }
+    for (const char d : letters) {
+        EXPECT_EQ(std::distance(fs::directory_iterator(top / std::string(1, d)), fs::directory_iterator()), 1) << d;
+        ::unsetenv((std::string("VX_DRIVE_") + d).c_str());
+    }
+}
+
+// A drive named by a folder relative to the current directory follows the
+// current directory.
+TEST_F(Drives, ADriveRelativeToTheCurrentDirectoryFollowsIt) {
+    fs::create_directories(top / "cwd" / "rel");
+    fs::create_directories(top / "elsewhere" / "rel");
+    ::setenv("VX_DRIVE_G", "rel", 1);
+    vx::TextWriter w;
+    w.create("G:\\FIRST.TXT");
+    w.close();
+    EXPECT_TRUE(fs::exists(top / "cwd" / "rel" / "FIRST.TXT"));
+    fs::current_path(top / "elsewhere");
+    EXPECT_FALSE(vx::file_exists("G:\\FIRST.TXT"));
+    w.create("G:\\SECOND.TXT");
+    w.close();
+    EXPECT_TRUE(fs::exists(top / "elsewhere" / "rel" / "SECOND.TXT"));
+    EXPECT_FALSE(fs::exists(top / "cwd" / "rel" / "SECOND.TXT"));
+    vx::delete_file("G:\\SECOND.TXT");
+    EXPECT_FALSE(fs::exists(top / "elsewhere" / "rel" / "SECOND.TXT"));
+    fs::current_path(top / "cwd");
+    EXPECT_TRUE(vx::file_exists("G:\\FIRST.TXT"));
+    ::unsetenv("VX_DRIVE_G");
+}
+
 TEST_F(Drives, DriveRoots) {
     EXPECT_EQ(vx::drive_root('C'), top / "C");
     EXPECT_EQ(vx::drive_root('c'), top / "C");

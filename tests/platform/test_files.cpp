@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -243,6 +244,75 @@ TEST_F(Files, SectorZeroIsTheFirstHalfOfTheServiceImage) {
     EXPECT_FALSE(vx::read_service_image(4));  // E: is absent
     EXPECT_EQ(vx::open_file_count(), 0);
 }
+
+
+// The service image is read many times by each program: a change to its file
+// between two reads, however soon after the first and whatever its size, is
+// what the second read gives.
+struct ImageChange {
+    const char* name;
+    bool settled;  // read again after the file system's clock has moved on
+    enum { in_place, replaced, link, removed, shortened } how;
+    bool readable;  // the read after the change gives the new image
+};
+
+const ImageChange image_changes[] = {
+    {"rewritten_in_place_at_once", false, ImageChange::in_place, true},
+    {"rewritten_in_place_later", true, ImageChange::in_place, true},
+    {"replaced_by_a_new_file", true, ImageChange::replaced, true},
+    {"replaced_by_a_link", true, ImageChange::link, false},
+    {"removed", true, ImageChange::removed, false},
+    {"shortened", false, ImageChange::shortened, false},
+};
+
+class ServiceImageChange : public Files, public ::testing::WithParamInterface<ImageChange> {};
+
+TEST_P(ServiceImageChange, IsWhatTheNextReadGives) {
+    const ImageChange& change = GetParam();
+    std::string first(1024, '\0');
+    std::string second(1024, '\0');
+    for (size_t i = 0; i < first.size(); ++i) {
+        first[i] = static_cast<char>(i * 7);
+        second[i] = static_cast<char>(i * 7 + (i == 0x1F0 ? 1 : 0));  // one byte differs
+    }
+    put("VXSVC.IMG", first);
+    auto got = vx::read_service_image(2);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(std::string(got->begin(), got->end()), first);
+    if (change.settled) {
+        ::usleep(30000);
+        got = vx::read_service_image(2);
+        ASSERT_TRUE(got);
+        EXPECT_EQ(std::string(got->begin(), got->end()), first);
+    }
+    switch (change.how) {
+    case ImageChange::in_place: {
+        std::fstream f(c / "VXSVC.IMG", std::ios::binary | std::ios::in | std::ios::out);
+        f.write(second.data(), static_cast<std::streamsize>(second.size()));
+        break;
+    }
+    case ImageChange::replaced:
+        put("NEW.IMG", second);
+        fs::rename(c / "NEW.IMG", c / "VXSVC.IMG");
+        break;
+    case ImageChange::link:
+        put("OTHER.IMG", second);
+        fs::remove(c / "VXSVC.IMG");
+        fs::create_symlink(c / "OTHER.IMG", c / "VXSVC.IMG");
+        break;
+    case ImageChange::removed: fs::remove(c / "VXSVC.IMG"); break;
+    case ImageChange::shortened: fs::resize_file(c / "VXSVC.IMG", 1000); break;
+    }
+    got = vx::read_service_image(2);
+    ASSERT_EQ(got.has_value(), change.readable);
+    if (got) {
+        EXPECT_EQ(std::string(got->begin(), got->end()), second);
+    }
+    EXPECT_EQ(vx::open_file_count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ServiceImageChange, ::testing::ValuesIn(image_changes),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 
