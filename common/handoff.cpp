@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <type_traits>
 
 #include "common/numforms.h"
 #include "platform/dos_path.h"
@@ -62,6 +63,19 @@ struct Encoder {
             p = std::copy(b.begin(), b.end(), p);
         }
     }
+    // A table of texts takes its room at once: each text's length and bytes.
+    template <size_t N>
+    void put(const Table<std::string, N>& texts) {
+        size_t total = 0;
+        for (const std::string& t : texts) total += 2 + std::min<size_t>(t.size(), 32767);
+        uint8_t* p = room(total);
+        for (const std::string& t : texts) {
+            const size_t n = std::min<size_t>(t.size(), 32767);
+            *p++ = static_cast<uint8_t>(n & 0xFF);
+            *p++ = static_cast<uint8_t>((n >> 8) & 0xFF);
+            p = std::copy_n(t.data(), n, p);
+        }
+    }
     template <class T, size_t N>
     void put(const Table<T, N>& items) { for (const T& x : items) put(x); }
     template <class T>
@@ -70,6 +84,25 @@ struct Encoder {
         out.resize(at);
         return std::move(out);
     }
+};
+
+// Visits the reals only, each as the encoder converts it: a nonzero one
+// through to_program_single (zero always encodes).
+struct SingleCheck {
+    void check(float v) {
+        if (v != 0.0f) (void)to_program_single(v);
+    }
+    template <class T>
+    void check(const T&) {}
+    template <class T, size_t N>
+    void check(const Table<T, N>& items) {
+        if constexpr (std::is_same_v<T, float>)
+            for (const float v : items) check(v);
+        else if constexpr (!std::is_arithmetic_v<T> && !std::is_same_v<T, std::string>)
+            for (const T& x : items) check(x);
+    }
+    template <class T>
+    void operator()(const char*, const T& field) { check(field); }
 };
 
 // Reads the fields in order. A first pass with `apply` false only checks
@@ -83,6 +116,7 @@ struct Decoder {
     std::string reason;
 
     bool need(size_t n, const char* field) {
+        if (apply) return true;  // the checking pass found every field there
         if (!ok) return false;
         if (in.size() - pos < n) {
             ok = false;
@@ -146,6 +180,34 @@ struct Decoder {
             pos += 4 * N;
         }
     }
+    // A table of texts (the name table holds 801, most of them empty): the
+    // checking pass walks the lengths only; taking over sets each text, an
+    // empty one without copying.
+    template <size_t N>
+    void get(const char* f, Table<std::string, N>& texts) {
+        if (!apply) {
+            for (size_t i = 0; i < N && ok; ++i) {
+                if (!need(2, f)) return;
+                const int16_t n = word();
+                if (n < 0) {
+                    ok = false;
+                    reason = std::string("negative text length in field ") + f;
+                    return;
+                }
+                if (!need(static_cast<size_t>(n), f)) return;
+                pos += static_cast<size_t>(n);
+            }
+            return;
+        }
+        for (std::string& s : texts) {
+            const auto n = static_cast<size_t>(word());
+            if (n == 0)
+                s.clear();
+            else
+                s.assign(reinterpret_cast<const char*>(&in[pos]), n);
+            pos += n;
+        }
+    }
     template <class T, size_t N>
     void get(const char* f, Table<T, N>& items) { for (T& x : items) get(f, x); }
     template <class T>
@@ -161,6 +223,11 @@ std::vector<uint8_t> encode_run_state(const RunState& state) {
     e.word(HANDOFF_VERSION);
     for_each_field(state, e);
     return e.bytes();
+}
+
+void check_run_state_encodes(const RunState& state) {
+    SingleCheck c;
+    for_each_field(state, c);
 }
 
 bool decode_run_state(const std::vector<uint8_t>& bytes, RunState& state, std::string& reason) {

@@ -49,6 +49,9 @@ inline constexpr const char* HANDOFF_FILE_NAME = "VX.HND";
 // The record as the bytes of a hand-off file. A real beyond the range of a
 // program single is run-time error 6.
 std::vector<uint8_t> encode_run_state(const RunState& state);
+// Raises error 6 exactly when encode_run_state would (a real beyond the range
+// of a program single), without making the bytes.
+void check_run_state_encodes(const RunState& state);
 // Decodes a hand-off image; false (with the reason) when it is damaged, in
 // which case `state` is left exactly as it was.
 bool decode_run_state(const std::vector<uint8_t>& bytes, RunState& state, std::string& reason);

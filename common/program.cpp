@@ -128,7 +128,7 @@ void start_program(std::string_view name) {
     close_all_files();
     // A real beyond the program single's range is error 6 here, while the
     // program still has its screens for the error trap.
-    (void)encode_run_state(run);
+    check_run_state_encodes(run);
     // The record crosses as it stands once the shutdown hooks have run (the
     // screen service saves its state there), just before the exec.
     exec_with_handoff(name, handoff_file_name(run), [] { return encode_run_state(run); });

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -199,13 +200,17 @@ bool write_beneath(const fs::path& root, const fs::path& name, std::string_view 
         ::close(folder);
         return false;
     }
-    // The temporary file: a fresh name beside the file, made exclusively.
-    std::random_device seed;
-    std::mt19937 pick(seed());
+    // The temporary file: a fresh name beside the file, made exclusively. The
+    // generator is seeded once per process; the process number is mixed into
+    // each name, so that a parent and a child forked from it draw different
+    // names (a name that is taken all the same is only drawn again).
+    static std::mt19937 pick{std::random_device{}()};
+    const auto process = static_cast<uint32_t>(::getpid());
     std::string temporary;
     int fd = -1;
     for (int tries = 0; fd < 0 && tries < TEMPORARY_NAME_TRIES; ++tries) {
-        temporary = "." + leaf + "." + std::to_string(pick() % 1000000000u) + ".new";
+        const uint32_t drawn = static_cast<uint32_t>(pick()) ^ (process * 2654435761u);
+        temporary = "." + leaf + "." + std::to_string(drawn % 1000000000u) + ".new";
         fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST) break;
     }

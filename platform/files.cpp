@@ -319,7 +319,7 @@ HostFile::~HostFile() {
 }
 
 HostFile::HostFile(HostFile&& other) noexcept
-    : fd_(other.fd_), name_(std::move(other.name_)), pending_(std::move(other.pending_)),
+    : fd_(other.fd_), opened_size_(other.opened_size_), name_(std::move(other.name_)), pending_(std::move(other.pending_)),
       written_(std::move(other.written_)), pending_offset_(other.pending_offset_), gather_(other.gather_), device_(other.device_),
       inode_(other.inode_), read_ahead_(other.read_ahead_), ahead_valid_(other.ahead_valid_),
       ahead_to_end_(other.ahead_to_end_), ahead_offset_(other.ahead_offset_), ahead_(std::move(other.ahead_)) {
@@ -339,6 +339,7 @@ HostFile& HostFile::operator=(HostFile&& other) noexcept {
             std::fprintf(stderr, "%s\n", e.detail.c_str());
         }
         fd_ = other.fd_;
+        opened_size_ = other.opened_size_;
         name_ = std::move(other.name_);
         pending_ = std::move(other.pending_);
         written_ = std::move(other.written_);
@@ -454,6 +455,7 @@ void HostFile::open_file(std::string_view dos_name, Mode mode) {
         raise_error(ERR_PATH_ACCESS, std::string(dos_name) + " is no file");
     }
     fd_ = fd;
+    opened_size_ = static_cast<uint64_t>(st.st_size);
     device_ = static_cast<uint64_t>(st.st_dev);
     inode_ = static_cast<uint64_t>(st.st_ino);
     name_ = std::string(dos_name);
@@ -794,13 +796,21 @@ void rename_file(std::string_view from, std::string_view to) {
 
 namespace {
 
-// The bytes of the open file `fd` from where it stands to its end; the file
-// is closed. A failed read raises the run-time error of its kind.
-std::string read_to_end(int fd, std::string_view dos_name) {
+// The bytes of the open file `fd` from where it stands (its start) to its
+// end; the file is closed. `size` is the length fstat gave at the open: the
+// bytes are read straight into the result, room for one more than that, so
+// that a read that stops short at exactly `size` bytes is the end of the file
+// without another call; a file that is longer or shorter by now is read on
+// until a read finds nothing. A failed read raises the run-time error of its
+// kind.
+std::string read_to_end(int fd, std::string_view dos_name, uint64_t size) {
     std::string data;
-    char buf[65536];
+    data.resize(static_cast<size_t>(size) + 1);
+    size_t got = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (got == data.size()) data.resize(data.size() * 2);
+        const size_t asked = data.size() - got;
+        const ssize_t n = ::read(fd, data.data() + got, asked);
         if (n < 0) {
             if (errno == EINTR) continue;
             const int err = errno;
@@ -808,9 +818,11 @@ std::string read_to_end(int fd, std::string_view dos_name) {
             raise_error(error_number_for_errno(err), std::string(dos_name));
         }
         if (n == 0) break;
-        data.append(buf, static_cast<size_t>(n));
+        got += static_cast<size_t>(n);
+        if (static_cast<size_t>(n) < asked && got == size) break;
     }
     ::close(fd);
+    data.resize(got);
     return data;
 }
 
@@ -827,7 +839,7 @@ std::string read_whole_file(std::string_view dos_name) {
         ::close(fd);
         raise_error(ERR_PATH_ACCESS, std::string(dos_name) + " is no file");
     }
-    std::string data = read_to_end(fd, dos_name);
+    std::string data = read_to_end(fd, dos_name, static_cast<uint64_t>(st.st_size));
     check_file_fault(FileOperation::read, dos_name);
     return data;
 }
@@ -853,7 +865,7 @@ bool read_file_up_to(std::string_view dos_name, uint64_t limit, std::string& dat
         ::close(fd);
         throw;
     }
-    data = read_to_end(fd, dos_name);
+    data = read_to_end(fd, dos_name, static_cast<uint64_t>(st.st_size));
     check_file_fault(FileOperation::read, dos_name);
     return true;
 }

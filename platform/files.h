@@ -55,6 +55,8 @@ public:
     void write_at(uint64_t offset, std::span<const uint8_t> bytes);
     uint64_t size() const;
     void truncate(uint64_t length);
+    // The file's length as the open found it (after an emptying open, 0).
+    uint64_t opened_size() const { return opened_size_; }
 
 protected:
     enum class Mode { read, read_write, read_write_create, create_truncate };
@@ -71,6 +73,7 @@ private:
     friend void flush_files();
     void write_through(uint64_t offset, std::span<const uint8_t> bytes) const;
     int fd_ = -1;
+    uint64_t opened_size_ = 0;
     std::string name_;
     // Bytes written but not yet in the file, from pending_offset_ on; only
     // those marked in written_ were written (the others are left as they are).

@@ -77,10 +77,16 @@ void run_shutdown_hooks() {
 }
 
 std::string executable_directory() {
+    // The running program's file stays the same until an exec, which starts
+    // this memory afresh: it is looked up once (a failed look-up is tried
+    // again next time).
+    static std::string found;
+    if (!found.empty()) return found;
     std::error_code ec;
     const fs::path self = fs::read_symlink("/proc/self/exe", ec);
     if (ec) return ".";
-    return self.parent_path().string();
+    found = self.parent_path().string();
+    return found;
 }
 
 namespace {
@@ -278,7 +284,8 @@ bool exec_with_handoff(std::string_view name, std::string_view handoff_name,
         // Found once the file is there: its name then needs no listing.
         file = fs::absolute(host_path(handoff_name));
         try {
-            out.truncate(0);
+            // A file left from before is cut first; one the open made is empty.
+            if (out.opened_size() != 0) out.truncate(0);
             out.write_at(0, bytes);
         } catch (const RuntimeError&) {
             out.close();
@@ -315,19 +322,24 @@ HandoffTake take_handoff(std::string_view magic, std::vector<uint8_t>& bytes, st
         ::close(fd);
         return HandoffTake::unreadable;
     }
-    // The file as its size says, and whatever more it holds by now.
-    bytes.resize(static_cast<size_t>(st.st_size) + 1);
+    // The file as its size says, and whatever more it holds by now: a read
+    // that stops short at exactly that size is the file's end; a file longer
+    // or shorter by now is read on until a read finds nothing.
+    const auto size = static_cast<size_t>(st.st_size);
+    bytes.resize(size + 1);
     size_t got = 0;
     bool failed = false;
     for (;;) {
         if (got == bytes.size()) bytes.resize(bytes.size() * 2);
-        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        const size_t asked = bytes.size() - got;
+        const ssize_t n = ::read(fd, bytes.data() + got, asked);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             failed = n < 0;
             break;
         }
         got += static_cast<size_t>(n);
+        if (static_cast<size_t>(n) < asked && got == size) break;
     }
     ::close(fd);
     bytes.resize(got);

@@ -286,20 +286,22 @@ bool service_load(int drive) {
 void service_start() {
     Service& s = svc();
     if (!s.loaded || s.started) return;
-    make_fresh(s.state);
     bool restored = false;
     try {
         const std::string bytes = read_whole_file(drive_file(SCREEN_STATE_FILE_NAME));
+        // A good file sets every part of the state; a damaged one none.
         restored = decode_service_state(
             std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), s.state);
     } catch (const RuntimeError&) {
         restored = false;  // no state file: fresh screens
     }
-    // A state file that is missing or damaged left the fresh screens as they were.
-    if (restored)
+    // A state file that is missing or damaged: the screens start fresh.
+    if (restored) {
         restore_live_fields();
-    else
+    } else {
+        make_fresh(s.state);
         capture_live_fields();
+    }
     s.started = true;
     if (!s.hook_registered) {
         register_shutdown_hook(save_hook);
@@ -339,7 +341,8 @@ bool service_save_state() {
     BinaryFile file;
     file.open(drive_file(SCREEN_STATE_FILE_NAME), true);
     file.write_at(0, bytes);
-    file.truncate(bytes.size());
+    // Only a longer file than the state keeps bytes beyond it to cut.
+    if (file.opened_size() > bytes.size()) file.truncate(bytes.size());
     file.close();
     return true;
 }

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -189,6 +190,49 @@ TEST_F(MissingProgram, ARealBeyondTheProgramSingleIsError6BeforeAnythingElse) {
     EXPECT_EQ(std::getenv("VX_HANDOFF"), nullptr);
     vx::run_shutdown_hooks();
 }
+
+// The check before a hand-over raises error 6 exactly where encoding the
+// record does: each real of the record, a single field or a table's element.
+struct RealCase {
+    const char* name;
+    void (*set)(vx::RunState& s);
+    bool beyond;  // a real the program single cannot hold
+};
+
+const RealCase real_cases[] = {
+    {"all_zero", [](vx::RunState&) {}, false},
+    {"field_at_the_largest_single", [](vx::RunState& s) { s.countdown = 1.7E+38f; }, false},
+    {"field_beyond_the_single", [](vx::RunState& s) { s.countdown = 3E+38f; }, true},
+    {"field_negative_beyond", [](vx::RunState& s) { s.countdown = -3E+38f; }, true},
+    {"field_infinite", [](vx::RunState& s) { s.countdown = std::numeric_limits<float>::infinity(); }, true},
+    {"field_tiny_reads_as_zero", [](vx::RunState& s) { s.countdown = 1E-40f; }, false},
+    {"table_element_beyond", [](vx::RunState& s) { s.value_table[s.value_table.size() - 1] = 3E+38f; }, true},
+    {"table_element_not_a_number",
+     [](vx::RunState& s) { s.value_table[1] = std::numeric_limits<float>::quiet_NaN(); }, true},
+    {"table_elements_in_range", [](vx::RunState& s) { s.value_table.fill(-12345.5f); }, false},
+};
+
+class RealBeforeHandOver : public ::testing::TestWithParam<RealCase> {};
+
+TEST_P(RealBeforeHandOver, IsRefusedExactlyWhereTheEncodingRefusesIt) {
+    auto state = std::make_unique<vx::RunState>();
+    GetParam().set(*state);
+    auto error_of = [](auto&& step) {
+        try {
+            step();
+        } catch (const vx::RuntimeError& e) {
+            return e.number;
+        }
+        return 0;
+    };
+    const int encoding = error_of([&] { (void)vx::encode_run_state(*state); });
+    const int checking = error_of([&] { vx::check_run_state_encodes(*state); });
+    EXPECT_EQ(encoding, GetParam().beyond ? 6 : 0);
+    EXPECT_EQ(checking, encoding);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reals, RealBeforeHandOver, ::testing::ValuesIn(real_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MissingProgram, WithoutAPresentHomeDriveTheHandoffFileGoesToTheCurrentDirectory) {
     vx::run.home_path = "Q:\\";

@@ -2,6 +2,7 @@
 // VXSCREEN.DAT carries from one program to the next.
 #include <cstring>
 #include <functional>
+#include <memory>
 
 #include "platform/process.h"
 #include "screen/file_view.h"
@@ -244,6 +245,52 @@ TEST(ScreenStateFile, ReadsAHandWrittenFile) {
     b[9] = 1;  // version 257
     vx::ServiceState untouched;
     EXPECT_FALSE(vx::decode_service_state(b, untouched));
+}
+
+// A good file sets every part of the state, whatever the state held before:
+// the service takes it over without making the screens fresh first.
+TEST(ScreenStateFile, TakesOverEveryPartOfTheStateWhateverItHeld) {
+    vx::ServiceState written = vx::fresh_service_state();
+    written.visible_page = 3;
+    written.start_address = 0x0800;
+    written.colour_select = 2;
+    written.pages[3].cells[4][5] = vx::Cell{'Z', 0x4E};
+    written.pages[3].file_name = "C:\\A.TXT";
+    written.pages[3].first_line = 12;
+    const std::vector<uint8_t> b = vx::encode_service_state(written);
+
+    auto scribbled = std::make_unique<vx::ServiceState>();
+    for (vx::ScreenPage& p : scribbled->pages) {
+        for (auto& row : p.cells) row.fill(vx::Cell{'#', 0x70});
+        p.file_name = "C:\\OLD.TXT";
+        p.first_line = 99;
+        p.attribute_pair = 0x1234;
+        p.buffered = 1;
+    }
+    scribbled->visible_page = 9;
+    scribbled->start_address = 0x7777;
+    scribbled->mode_control = 0x55;
+    scribbled->colour_select = 0x0F;
+    scribbled->display_page_source = 4;
+    scribbled->live_fields.fill(0xAA);
+    scribbled->display_kind = 9;
+    scribbled->reload_flag = 9;
+    auto fresh = std::make_unique<vx::ServiceState>(vx::fresh_service_state());
+    ASSERT_TRUE(vx::decode_service_state(b, *scribbled));
+    ASSERT_TRUE(vx::decode_service_state(b, *fresh));
+
+    EXPECT_EQ(vx::encode_service_state(*scribbled), b);
+    EXPECT_EQ(scribbled->mode_control, fresh->mode_control);
+    EXPECT_EQ(scribbled->display_page_source, fresh->display_page_source);
+    for (size_t n = 0; n < scribbled->pages.size(); ++n) {
+        const vx::ScreenPage& got = scribbled->pages[n];
+        const vx::ScreenPage& want = fresh->pages[n];
+        EXPECT_TRUE(got.cells == want.cells) << "page " << n;
+        EXPECT_EQ(got.file_name, want.file_name) << "page " << n;
+        EXPECT_EQ(got.first_line, want.first_line) << "page " << n;
+        EXPECT_EQ(got.attribute_pair, want.attribute_pair) << "page " << n;
+        EXPECT_EQ(got.buffered, want.buffered) << "page " << n;
+    }
 }
 
 // Pages full of FFh bytes give the largest sum a state file can have: it is
