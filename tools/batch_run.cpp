@@ -585,4 +585,38 @@ BatchResult run_chain(const fs::path& dir, const PlanImport& plan, const BatchOp
     return result;
 }
 
+const char* outcome_word(BatchOutcome o) {
+    switch (o) {
+        case BatchOutcome::optimal: return "optimal";
+        case BatchOutcome::infeasible: return "infeasible";
+        case BatchOutcome::unbounded: return "unbounded";
+        case BatchOutcome::generated: return "generated";
+        case BatchOutcome::aborted: break;
+    }
+    return "aborted";
+}
+
+int outcome_status(BatchOutcome o) {
+    switch (o) {
+        case BatchOutcome::optimal:
+        case BatchOutcome::generated: return EXIT_OPTIMAL;
+        case BatchOutcome::infeasible: return EXIT_INFEASIBLE;
+        case BatchOutcome::unbounded: return EXIT_UNBOUNDED;
+        case BatchOutcome::aborted: break;
+    }
+    return EXIT_ABORTED;
+}
+
+std::string report_number(double v) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.10g", v == 0 ? 0.0 : v);  // no "-0"
+    return buf;
+}
+
+std::string upper_word(const char* w) {
+    std::string s(w);
+    for (char& c : s) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return s;
+}
+
 }  // namespace vx

@@ -49,6 +49,17 @@ struct BatchOptions {
 
 enum class BatchOutcome { optimal, infeasible, unbounded, aborted, generated };
 
+// The outcome as the report and the JSON name it ("optimal", ...), and as
+// vx solve's exit status.
+const char* outcome_word(BatchOutcome o);
+int outcome_status(BatchOutcome o);
+
+// A number of the report: ten significant digits, never "-0".
+std::string report_number(double v);
+
+// `w` in capitals (the report's outcome word).
+std::string upper_word(const char* w);
+
 struct BatchResult {
     BatchOutcome outcome = BatchOutcome::aborted;
     std::string message;       // the abort message, as the box showed it

@@ -382,41 +382,7 @@ ShownSolution shown_solution(const fs::path& dir, const PlanNaming& names, const
     return shown;
 }
 
-const char* outcome_word(BatchOutcome o) {
-    switch (o) {
-        case BatchOutcome::optimal: return "optimal";
-        case BatchOutcome::infeasible: return "infeasible";
-        case BatchOutcome::unbounded: return "unbounded";
-        case BatchOutcome::generated: return "generated";
-        case BatchOutcome::aborted: break;
-    }
-    return "aborted";
-}
-
-int outcome_status(BatchOutcome o) {
-    switch (o) {
-        case BatchOutcome::optimal:
-        case BatchOutcome::generated: return EXIT_OPTIMAL;
-        case BatchOutcome::infeasible: return EXIT_INFEASIBLE;
-        case BatchOutcome::unbounded: return EXIT_UNBOUNDED;
-        case BatchOutcome::aborted: break;
-    }
-    return EXIT_ABORTED;
-}
-
 double plain(double v) { return v == 0 ? 0.0 : v; }  // no "-0"
-
-std::string number(double v) {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.10g", v == 0 ? 0.0 : v);  // no "-0"
-    return buf;
-}
-
-std::string upper_word(const char* w) {
-    std::string s(w);
-    for (char& c : s) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    return s;
-}
 
 // What a run is, for the report: plan N, scenario K, the master plan made first.
 struct RunFacts {
@@ -431,7 +397,7 @@ struct RunFacts {
 void print_report(const RunFacts& f, const BatchResult& r, const ShownSolution* s) {
     std::printf("%s: %s", f.shown_file.c_str(), upper_word(outcome_word(r.outcome)).c_str());
     if (r.outcome == BatchOutcome::optimal)
-        std::printf("  objective %s  iterations %d  method %s\n", number(r.end_state.objective_value).c_str(),
+        std::printf("  objective %s  iterations %d  method %s\n", report_number(r.end_state.objective_value).c_str(),
                     r.iterations, r.dual ? "dual" : "primal");
     else if (r.outcome == BatchOutcome::infeasible)
         std::printf("  iterations %d  method %s\n", r.iterations, r.dual ? "dual" : "primal");
@@ -445,7 +411,7 @@ void print_report(const RunFacts& f, const BatchResult& r, const ShownSolution* 
     if (s == nullptr) return;
     if (!s->misses.empty()) std::printf("\n  no plan meets every limit; the last plan tried misses:\n");
     for (const ShownMiss& m : s->misses)
-        std::printf("  %-6s %-32s by %s\n", m.is_row ? "row" : "column", m.name.c_str(), number(m.amount).c_str());
+        std::printf("  %-6s %-32s by %s\n", m.is_row ? "row" : "column", m.name.c_str(), report_number(m.amount).c_str());
     // The names' column as wide as the longest name.
     int width = 16;
     for (const ShownColumn& c : s->columns) width = std::max(width, static_cast<int>(c.name.size()));
@@ -453,11 +419,11 @@ void print_report(const RunFacts& f, const BatchResult& r, const ShownSolution* 
     std::printf("\n  %-*s %-10s %16s %16s  %s\n", width, "column", "key", "value", "reduced cost", "status");
     for (const ShownColumn& c : s->columns)
         std::printf("  %-*s %-10s %16s %16s  %s\n", width, c.name.c_str(), c.key.c_str(),
-                    c.given ? number(c.value).c_str() : "-", c.given ? number(c.reduced_cost).c_str() : "-", c.status);
+                    c.given ? report_number(c.value).c_str() : "-", c.given ? report_number(c.reduced_cost).c_str() : "-", c.status);
     std::printf("\n  %-*s %-10s %16s %16s\n", width, "row", "key", "slack", "dual");
     for (const ShownRow& row : s->rows)
         std::printf("  %-*s %-10s %16s %16s\n", width, row.name.c_str(), row.key.c_str(),
-                    row.given ? number(row.slack).c_str() : "-", row.given ? number(row.dual).c_str() : "-");
+                    row.given ? report_number(row.slack).c_str() : "-", row.given ? report_number(row.dual).c_str() : "-");
     std::printf("\n");
 }
 

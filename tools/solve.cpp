@@ -164,28 +164,6 @@ bool parse_args(const Args& args, SolveArgs& out, std::string& error) {
     return true;
 }
 
-const char* outcome_word(BatchOutcome o) {
-    switch (o) {
-        case BatchOutcome::optimal: return "optimal";
-        case BatchOutcome::infeasible: return "infeasible";
-        case BatchOutcome::unbounded: return "unbounded";
-        case BatchOutcome::generated: return "generated";
-        case BatchOutcome::aborted: break;
-    }
-    return "aborted";
-}
-
-int outcome_status(BatchOutcome o) {
-    switch (o) {
-        case BatchOutcome::optimal:
-        case BatchOutcome::generated: return EXIT_OPTIMAL;
-        case BatchOutcome::infeasible: return EXIT_INFEASIBLE;
-        case BatchOutcome::unbounded: return EXIT_UNBOUNDED;
-        case BatchOutcome::aborted: break;
-    }
-    return EXIT_ABORTED;
-}
-
 const char* status_word(ColumnStatus s) {
     switch (s) {
         case ColumnStatus::basic: return "basic";
@@ -196,22 +174,10 @@ const char* status_word(ColumnStatus s) {
     return "free";
 }
 
-std::string number(double v) {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.10g", v == 0 ? 0.0 : v);  // no "-0"
-    return buf;
-}
-
-std::string upper_word(const char* w) {
-    std::string s(w);
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 // A range's end as the report shows it: the number, or -inf / +inf.
 std::string range_number(double v) {
     if (std::isinf(v)) return v < 0 ? "-inf" : "+inf";
-    return number(v);
+    return report_number(v);
 }
 
 const char* range_name(const std::string& name) { return name.empty() ? "-" : name.c_str(); }
@@ -234,7 +200,7 @@ void print_ranges(const PlanImport& plan, const BatchResult& r) {
                 "enters at upper");
     for (size_t k = 0; k < m.columns.size(); ++k) {
         const ModelRange& c = r.ranges.columns[k];
-        std::printf("  %-16s %16s %16s %16s  %-16s %s\n", m.columns[k].name.c_str(), number(c.value).c_str(),
+        std::printf("  %-16s %16s %16s %16s  %-16s %s\n", m.columns[k].name.c_str(), report_number(c.value).c_str(),
                     range_number(c.lower.limit).c_str(), range_number(c.upper.limit).c_str(),
                     range_name(c.lower.variable), range_name(c.upper.variable));
     }
@@ -243,8 +209,8 @@ void print_ranges(const PlanImport& plan, const BatchResult& r) {
     for (size_t i = 0; i < m.rows.size(); ++i) {
         const ModelRange& w = r.ranges.rows[i];
         if (static_cast<int>(i) == m.objective || !w.known) continue;
-        std::printf("  %-16s %16s %16s %16s %16s  %-16s %s\n", m.rows[i].name.c_str(), number(w.value).c_str(),
-                    range_number(w.lower.limit).c_str(), range_number(w.upper.limit).c_str(), number(w.dual).c_str(),
+        std::printf("  %-16s %16s %16s %16s %16s  %-16s %s\n", m.rows[i].name.c_str(), report_number(w.value).c_str(),
+                    range_number(w.lower.limit).c_str(), range_number(w.upper.limit).c_str(), report_number(w.dual).c_str(),
                     range_name(w.lower.variable), range_name(w.upper.variable));
     }
     std::printf("\n");
@@ -291,14 +257,14 @@ void add_ranges_json(nlohmann::json& j, const PlanImport& plan, const BatchResul
 void print_report(const std::string& file, const PlanImport& plan, const BatchResult& r, const std::string& home) {
     std::printf("%s: %s", file.c_str(), upper_word(outcome_word(r.outcome)).c_str());
     if (r.outcome == BatchOutcome::optimal) {
-        std::printf("  objective %s  iterations %d  method %s\n", number(r.solution.objective).c_str(), r.iterations,
+        std::printf("  objective %s  iterations %d  method %s\n", report_number(r.solution.objective).c_str(), r.iterations,
                     r.dual ? "dual" : "primal");
     } else if (r.outcome == BatchOutcome::infeasible) {
         // no objective: there is no plan to value
         std::printf("  iterations %d  method %s\n", r.iterations, r.dual ? "dual" : "primal");
         if (!r.shortfalls.empty()) std::printf("\n  no plan meets every row; the last plan tried misses:\n");
         for (const ModelShortfall& s : r.shortfalls)
-            std::printf("  %-6s %-16s by %s\n", s.is_row ? "row" : "column", s.name.c_str(), number(s.amount).c_str());
+            std::printf("  %-6s %-16s by %s\n", s.is_row ? "row" : "column", s.name.c_str(), report_number(s.amount).c_str());
         if (r.solution_known && r.shortfalls.empty()) std::printf("\n  %s\n", INFEASIBLE_ONLY_AS_SINGLES);
     } else if (r.outcome == BatchOutcome::generated) {
         std::printf("  tableau and report in %s\n", home.c_str());
@@ -310,15 +276,15 @@ void print_report(const std::string& file, const PlanImport& plan, const BatchRe
     std::printf("\n  %-16s %16s %16s  %s\n", "column", "value", "reduced cost", "status");
     for (size_t j = 0; j < m.columns.size(); ++j) {
         const ColumnResult& c = r.solution.columns[j];
-        std::printf("  %-16s %16s %16s  %s\n", m.columns[j].name.c_str(), number(c.value).c_str(),
-                    number(c.reduced_cost).c_str(), status_word(c.status));
+        std::printf("  %-16s %16s %16s  %s\n", m.columns[j].name.c_str(), report_number(c.value).c_str(),
+                    report_number(c.reduced_cost).c_str(), status_word(c.status));
     }
     std::printf("\n  %-16s %16s %16s %16s\n", "row", "activity", "slack", "dual");
     for (size_t i = 0; i < m.rows.size(); ++i) {
         if (static_cast<int>(i) == m.objective) continue;
         const RowResult& row = r.solution.rows[i];
-        std::printf("  %-16s %16s %16s %16s\n", m.rows[i].name.c_str(), number(row.activity).c_str(),
-                    number(row.slack).c_str(), number(row.dual).c_str());
+        std::printf("  %-16s %16s %16s %16s\n", m.rows[i].name.c_str(), report_number(row.activity).c_str(),
+                    report_number(row.slack).c_str(), report_number(row.dual).c_str());
     }
     std::printf("\n");
     print_ranges(plan, r);

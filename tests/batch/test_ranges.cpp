@@ -28,6 +28,7 @@
 #include "tests/support/child.h"
 #include "tests/support/files.h"
 #include "tests/support/install.h"
+#include "tests/support/two_products.h"
 
 namespace {
 
@@ -357,24 +358,7 @@ TEST(RangesAgainstGlpsol, SeededRandomModelsOnTheSameBasisGetGlpsolsCostAndRight
 // [30, 45]; labour hours 60 + d give A = 20 + d and B = 20 - d, so [50, 80].
 // The generator sorts the rows: row 1 is the objective, 2 LABOUR, 3 MACHINE.
 
-const char* const TWO_PRODUCTS =
-    "NAME          TWO\n"
-    "OBJSENSE\n"
-    "    MAX\n"
-    "ROWS\n"
-    " N  PROFIT\n"
-    " L  MACHINE\n"
-    " L  LABOUR\n"
-    "COLUMNS\n"
-    "    A         PROFIT    3   MACHINE   1\n"
-    "    A         LABOUR    2\n"
-    "    B         PROFIT    2   MACHINE   1\n"
-    "    B         LABOUR    1\n"
-    "RHS\n"
-    "    RHS       MACHINE   40  LABOUR    60\n"
-    "BOUNDS\n"
-    " UP BND       B         30\n"
-    "ENDATA\n";
+using vx::test::TWO_PRODUCTS;
 
 // VX.RNG of the two products, written out by hand from the ranges above.
 const char* const TWO_PRODUCTS_RANGES =

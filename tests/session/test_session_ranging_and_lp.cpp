@@ -15,6 +15,7 @@
 #include "tests/support/child.h"
 #include "tests/support/files.h"
 #include "tests/support/install.h"
+#include "tests/support/two_products.h"
 
 namespace fs = std::filesystem;
 
@@ -66,24 +67,7 @@ protected:
 // A's cost in [2, 4], B's in [1.5, 3], machine hours in [30, 45], labour
 // hours in [50, 80]; B leaves the basis at every end of a limit's range.
 
-const char* const TWO_PRODUCTS =
-    "NAME          TWO\n"
-    "OBJSENSE\n"
-    "    MAX\n"
-    "ROWS\n"
-    " N  PROFIT\n"
-    " L  MACHINE\n"
-    " L  LABOUR\n"
-    "COLUMNS\n"
-    "    A         PROFIT    3   MACHINE   1\n"
-    "    A         LABOUR    2\n"
-    "    B         PROFIT    2   MACHINE   1\n"
-    "    B         LABOUR    1\n"
-    "RHS\n"
-    "    RHS       MACHINE   40  LABOUR    60\n"
-    "BOUNDS\n"
-    " UP BND       B         30\n"
-    "ENDATA\n";
+using vx::test::TWO_PRODUCTS;
 
 // What VX-PS4 lists of those ranges after the raw solution list, to the
 // report's end.
