@@ -140,17 +140,24 @@ struct Decoder {
         pos += 4;
         if (apply) v = from_program_single(b);
     }
-    void get(const char* f, std::string& s) {
-        if (!need(2, f)) return;
-        const int16_t n = word();
-        if (n < 0) {
+    // A text's length word, and its bytes there whole: false (with the
+    // reason) when the length is negative or the file ends inside the text.
+    bool text_length(const char* f, size_t& n) {
+        if (!need(2, f)) return false;
+        const int16_t w = word();
+        if (w < 0) {
             ok = false;
             reason = std::string("negative text length in field ") + f;
-            return;
+            return false;
         }
-        if (!need(static_cast<size_t>(n), f)) return;
-        if (apply) s.assign(reinterpret_cast<const char*>(&in[pos]), static_cast<size_t>(n));
-        pos += static_cast<size_t>(n);
+        n = static_cast<size_t>(w);
+        return need(n, f);
+    }
+    void get(const char* f, std::string& s) {
+        size_t n = 0;
+        if (!text_length(f, n)) return;
+        if (apply) s.assign(reinterpret_cast<const char*>(&in[pos]), n);
+        pos += n;
     }
     template <size_t N>
     void get(const char* f, Table<uint8_t, N>& bytes) {
@@ -187,15 +194,9 @@ struct Decoder {
     void get(const char* f, Table<std::string, N>& texts) {
         if (!apply) {
             for (size_t i = 0; i < N && ok; ++i) {
-                if (!need(2, f)) return;
-                const int16_t n = word();
-                if (n < 0) {
-                    ok = false;
-                    reason = std::string("negative text length in field ") + f;
-                    return;
-                }
-                if (!need(static_cast<size_t>(n), f)) return;
-                pos += static_cast<size_t>(n);
+                size_t n = 0;
+                if (!text_length(f, n)) return;
+                pos += n;
             }
             return;
         }
