@@ -7,6 +7,7 @@
 #include "common/range_file.h"
 #include "common/runstate.h"
 #include "common/shown_names.h"
+#include "listing/solution_table.h"
 #include "platform/files.h"
 
 namespace vx {
@@ -64,9 +65,8 @@ std::string ranges_list_lines(std::string ranges_text, std::string names_text) {
 std::string run_ranges_lines() {
     // The same settings VX-OPT read: the list stands beside the VX.RNG it wrote.
     if (!read_host_settings().ranges) return std::string();
-    auto text_of = [](const std::string& name) { return file_exists(name) ? read_whole_file(name) : std::string(); };
-    return ranges_list_lines(text_of(run.home_path + std::string(FILE_RANGES)),
-                             text_of(run.home_path + std::string(FILE_MODEL_NAMES)));
+    return ranges_list_lines(present_file_text(run.home_path + std::string(FILE_RANGES)),
+                             present_file_text(run.home_path + std::string(FILE_MODEL_NAMES)));
 }
 
 }  // namespace vx

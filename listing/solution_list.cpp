@@ -142,23 +142,23 @@ void bind_solution_screens() {
 }
 
 void write_raw_solution_list() {
-    if (!file_exists(report_name())) return;
-    std::string report = read_whole_file(report_name());
+    std::string report;
+    if (!read_file_up_to(report_name(), UINT64_MAX, report)) return;
     if (report.find(RAW_HEADING_MARK) == std::string::npos) return;
     // The list takes the place of the end line; the file ends with it again.
     const size_t end = report.find(END_BYTE);
     if (end != std::string::npos) report.erase(end);
     const std::string data = run.home_path + std::string(FILE_DATA);
-    const std::string data_text = file_exists(data) ? read_whole_file(data) : std::string();
+    const std::string data_text = present_file_text(data);
     const std::string names_file = run.home_path + std::string(FILE_MODEL_NAMES);
     // No plan meets the limits: first the rows and bounds the last one misses.
     if (run.infeasible_row_count > 0) {
         const std::string basis = run.home_path + std::string(FILE_BASIS);
-        report += missed_limits_lines(file_exists(basis) ? read_whole_file(basis) : std::string(),
-                                      file_exists(names_file) ? read_whole_file(names_file) : std::string());
+        report += missed_limits_lines(present_file_text(basis),
+                                      present_file_text(names_file));
     }
     const std::string list = run_plan_list_file();
-    report += raw_solution_lines(data_text, names_file, file_exists(list) ? read_whole_file(list) : std::string());
+    report += raw_solution_lines(data_text, names_file, present_file_text(list));
     report += run_ranges_lines();  // the ranges, when the run asked for them
     report += std::string(1, END_BYTE) + "\r\n";
     // Written beside the report first: a write that fails (a full disk)

@@ -28,13 +28,19 @@ bool objective_maximized() {
 
 std::string text_of(const std::string& dos_name) {
     try {
-        return file_exists(dos_name) ? read_whole_file(dos_name) : std::string();
+        return present_file_text(dos_name);
     } catch (const RuntimeError&) {
         return std::string();
     }
 }
 
 }  // namespace
+
+std::string present_file_text(const std::string& dos_name) {
+    std::string text;
+    if (!read_file_up_to(dos_name, UINT64_MAX, text)) return std::string();
+    return text;
+}
 
 bool list_file_ranges(std::string text, std::unordered_map<std::string, double>& ranges) {
     ranges.clear();

@@ -54,6 +54,11 @@ struct SolutionTable {
 // by row name. False when the text is no list file of a plan.
 bool list_file_ranges(std::string text, std::unordered_map<std::string, double>& ranges);
 
+// The whole text of a file, or "" when there is none. One open: a missing
+// file is told by the open itself (its errors and injected faults as
+// read_whole_file's).
+std::string present_file_text(const std::string& dos_name);
+
 // The list file of the plan the run record holds: data_path + master plan
 // name + .ML for the master plan, home_path + scenario name + .ML for a
 // scenario merged with it.

@@ -4,10 +4,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -63,13 +65,27 @@ std::vector<uint8_t> read_bytes_file(const fs::path& path) {
     // A file that is not there is the usual case (a fresh installation's
     // service drive): told without the exception, whose first throw in a
     // program sorts the whole unwind table (about 1.7 ms).
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) return {};
-    try {
-        return read_host_file(path.string());
-    } catch (const std::exception&) {
+    // One open, then the file up to the size it has then (as read_host_file
+    // reads it); without blocking, so a pipe or a device in its place is
+    // told by its kind and never read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return {};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
         return {};
     }
+    std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;  // what was read by then, as read_host_file gives it
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    bytes.resize(got);
+    return bytes;
 }
 
 std::string read_text_file(const fs::path& path) {

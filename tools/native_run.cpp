@@ -488,7 +488,13 @@ bool is_native_plan_file(const std::string& file) {
         ::close(fd);
         return false;
     }
-    std::string head(std::min<size_t>(PLAN_SNIFF_BYTES, static_cast<size_t>(st.st_size)), '\0');
+    const std::string head = model_file_head(fd, static_cast<size_t>(st.st_size));
+    ::close(fd);
+    return is_native_plan(head);
+}
+
+std::string model_file_head(int fd, size_t size) {
+    std::string head(std::min<size_t>(PLAN_SNIFF_BYTES, size), '\0');
     size_t got = 0;
     while (got < head.size()) {
         const ssize_t n = ::read(fd, head.data() + got, head.size() - got);
@@ -496,9 +502,8 @@ bool is_native_plan_file(const std::string& file) {
         if (n <= 0) break;
         got += static_cast<size_t>(n);
     }
-    ::close(fd);
     head.resize(got);
-    return is_native_plan(head);
+    return head;
 }
 
 int solve_native_plan(const NativeRun& q, nlohmann::json& json_out) {

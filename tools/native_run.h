@@ -48,6 +48,9 @@ struct NativeRun {
 // True when the host file is a plan in the system's own terms (its first
 // line, remarks and blank lines aside, is VORTALINE PLAN).
 bool is_native_plan_file(const std::string& file);
+// The first bytes of an open file of `size` bytes, as many as tell whether
+// it is such a plan (fewer when a read fails or the file ends sooner).
+std::string model_file_head(int fd, size_t size);
 
 // Solves the plan's scenario; prints the report (or fills json_out) and
 // returns the exit status.

@@ -22,6 +22,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -38,6 +39,7 @@
 #include "platform/phase_clock.h"
 #include "tools/batch_run.h"
 #include "models/model_file.h"
+#include "models/native_plan.h"
 #include "tools/native_run.h"
 #include "tools/commands.h"
 
@@ -332,39 +334,102 @@ nlohmann::json result_json(const std::string& file, const PlanImport& plan, cons
 
 }  // namespace
 
-bool read_model_file(const std::string& file, MpsModel& model, std::string& error, bool* too_large) {
-    // Read as it arrives: the reader takes a line at a time and stops at the
-    // first bad one, so a large file is never held whole.
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        error = file + ": cannot be read";
-        return false;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        error = file + ": is not a file";
-        return false;
-    }
-    const MpsSource from_file = [fd](char* buffer, size_t size) -> long {
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer, size);
-            if (n >= 0) return static_cast<long>(n);
-            if (errno != EINTR) return -1;
+namespace {
+
+// A model file opened once: vx solve tells its form by its first bytes (a
+// plan of the system's own goes the session's way), and the reader then
+// takes those bytes and the rest from the same open file, as a reader of
+// its own would have read them.
+class ModelFile {
+public:
+    explicit ModelFile(const std::string& file) : file_(file) {
+        fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd_ < 0) {
+            error_ = file + ": cannot be read";
+            return;
         }
-    };
-    MpsError e;
-    // MPS, LP or a plan of the system's own, by the file's first lines (model_file.h).
-    const bool read = read_model_source(from_file, file, model, e);
-    ::close(fd);
-    if (!read) {
-        error = e.text();
-        if (too_large != nullptr) *too_large = e.beyond_limit;
-        return false;
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd_);
+            fd_ = -1;
+            error_ = file + ": is not a file";
+            return;
+        }
+        size_ = static_cast<size_t>(st.st_size);
     }
-    // What the reader passed over (a range on a free row), for the planner to see.
-    for (const std::string& warning : model.warnings) std::fprintf(stderr, "%s\n", warning.c_str());
-    return true;
+    ModelFile(const ModelFile&) = delete;
+    ModelFile& operator=(const ModelFile&) = delete;
+    ~ModelFile() { close(); }
+
+    // True when the file is a plan of the system's own (native_run.h).
+    bool native_plan() {
+        if (fd_ < 0) return false;
+        take_head();
+        return is_native_plan(head_);
+    }
+
+    // Reads the model, as read_model_file does.
+    bool read(MpsModel& model, std::string& error, bool* too_large) {
+        if (fd_ < 0) {
+            error = error_;
+            return false;
+        }
+        // Read as it arrives: the reader takes a line at a time and stops
+        // at the first bad one, so a large file is never held whole. The
+        // bytes the form was told by come first, as the file's first read.
+        const MpsSource from_file = [this](char* buffer, size_t size) -> long {
+            if (head_at_ < head_.size()) {
+                const size_t n = std::min(size, head_.size() - head_at_);
+                std::memcpy(buffer, head_.data() + head_at_, n);
+                head_at_ += n;
+                return static_cast<long>(n);
+            }
+            for (;;) {
+                const ssize_t n = ::read(fd_, buffer, size);
+                if (n >= 0) return static_cast<long>(n);
+                if (errno != EINTR) return -1;
+            }
+        };
+        MpsError e;
+        // MPS, LP or a plan of the system's own, by the file's first lines (model_file.h).
+        const bool read = read_model_source(from_file, file_, model, e);
+        close();
+        if (!read) {
+            error = e.text();
+            if (too_large != nullptr) *too_large = e.beyond_limit;
+            return false;
+        }
+        // What the reader passed over (a range on a free row), for the planner to see.
+        for (const std::string& warning : model.warnings) std::fprintf(stderr, "%s\n", warning.c_str());
+        return true;
+    }
+
+    void close() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    void take_head() {
+        if (head_taken_) return;
+        head_taken_ = true;
+        head_ = model_file_head(fd_, size_);
+    }
+
+    std::string file_;
+    int fd_ = -1;
+    size_t size_ = 0;
+    std::string error_;
+    std::string head_;
+    size_t head_at_ = 0;
+    bool head_taken_ = false;
+};
+
+}  // namespace
+
+bool read_model_file(const std::string& file, MpsModel& model, std::string& error, bool* too_large) {
+    ModelFile model_file(file);
+    return model_file.read(model, error, too_large);
 }
 
 namespace {
@@ -442,7 +507,11 @@ void print_refusals(const std::vector<std::string>& models, const char* outcome,
 // One model: imported, run, reported. Returns its exit status.
 int solve_one(const std::string& file, const SolveArgs& a, nlohmann::json& json_out) {
     // The form of the model: a plan of the system's own goes the session's way.
-    if (is_native_plan_file(file)) return solve_native(file, a, json_out);
+    ModelFile model_file(file);
+    if (model_file.native_plan()) {
+        model_file.close();  // the session's way reads the plan itself
+        return solve_native(file, a, json_out);
+    }
     if (a.scenario != 1) {
         json_out = {{"model", file}, {"status", "refused"}, {"error", "--scenario is for plans of the system's own"}};
         std::cerr << "vx solve: " << file << ": --scenario is for plans of the system's own (VORTALINE PLAN)\n";
@@ -483,7 +552,7 @@ int solve_one(const std::string& file, const SolveArgs& a, nlohmann::json& json_
         return EXIT_USAGE;
     };
     bool too_many_names = false;
-    if (!read_model_file(file, model, error, &too_many_names))
+    if (!model_file.read(model, error, &too_many_names))
         return refuse(error, too_many_names ? ImportRefusal::too_large : ImportRefusal::bad_model);
     phase_mark("read");
     if (!plan_import_translate(model, settings_for_run(model, a.batch, a.home), plan, error, found))
