@@ -124,15 +124,25 @@ bool read_model_source(const MpsSource& source, const std::string& file, MpsMode
     std::string raw;
     bool ended = false;
     char buffer[1 << 16];
-    while (!ended && raw.size() < MODEL_FORM_HEAD_BYTES) {
-        const long got = source(buffer, sizeof buffer);
-        if (got < 0) {
-            error.reason = "cannot be read";
-            return false;
+    // Reads on until the file ends or `raw` holds `want` bytes; false (with
+    // the reason) at a read error or when the file passes the model's cap.
+    const auto read_up_to = [&](size_t want) {
+        while (!ended && raw.size() < want) {
+            const long got = source(buffer, sizeof buffer);
+            if (got < 0) {
+                error.reason = "cannot be read";
+                return false;
+            }
+            if (got == 0) ended = true;
+            raw.append(buffer, static_cast<size_t>(got));
+            if (raw.size() > MPS_MAX_MODEL_BYTES) {
+                error.reason = "the model is larger than 256 MB";
+                return false;
+            }
         }
-        if (got == 0) ended = true;
-        raw.append(buffer, static_cast<size_t>(got));
-    }
+        return true;
+    };
+    if (!read_up_to(MODEL_FORM_HEAD_BYTES)) return false;
     const bool gzip = gzip_bytes(raw);
     std::string inflated_head;
     if (gzip) inflate_bytes(raw, MODEL_FORM_HEAD_BYTES, inflated_head, false);
@@ -167,19 +177,7 @@ bool read_model_source(const MpsSource& source, const std::string& file, MpsMode
             break;
     }
     // An LP model is read whole: the rest of the file, within the cap.
-    while (!ended) {
-        const long got = source(buffer, sizeof buffer);
-        if (got < 0) {
-            error.reason = "cannot be read";
-            return false;
-        }
-        if (got == 0) ended = true;
-        raw.append(buffer, static_cast<size_t>(got));
-        if (raw.size() > MPS_MAX_MODEL_BYTES) {
-            error.reason = "the model is larger than 256 MB";
-            return false;
-        }
-    }
+    if (!read_up_to(MPS_MAX_MODEL_BYTES + 1)) return false;
     if (!gzip) return lp_read_text(raw, file, model, error, name_limit);
     std::string text;
     if (!inflate_bytes(raw, MPS_MAX_MODEL_BYTES, text, true)) {

@@ -26,4 +26,10 @@ std::string write_model(const TempDir& dir, const std::string& name, const std::
 // The column or row of that name in a solution's JSON (null when absent).
 const nlohmann::json& json_named(const nlohmann::json& list, const std::string& name);
 
+// A dense MPS model: 210 <= rows by `columns` columns, every coefficient
+// nonzero (1 to 9). Its starting tableau passes the matrix store's 32,767
+// entries from 155 columns on; with 150 it starts within them and the fill-in
+// of the pivots passes them.
+std::string dense_rows(int columns);
+
 }  // namespace vx::test

@@ -31,4 +31,18 @@ const nlohmann::json& json_named(const nlohmann::json& list, const std::string& 
     return none;
 }
 
+std::string dense_rows(int columns) {
+    std::string text = "NAME dense\nROWS\n N obj\n";
+    for (int i = 0; i < 210; ++i) text += " L r" + std::to_string(i) + "\n";
+    text += "COLUMNS\n";
+    for (int j = 0; j < columns; ++j) {
+        text += " x" + std::to_string(j) + " obj -" + std::to_string(1 + j % 9) + "\n";
+        for (int i = 0; i < 210; ++i)
+            text += " x" + std::to_string(j) + " r" + std::to_string(i) + " " + std::to_string(1 + (i * 7 + j) % 9) + "\n";
+    }
+    text += "RHS\n";
+    for (int i = 0; i < 210; ++i) text += " rhs r" + std::to_string(i) + " " + std::to_string(50 + i % 50) + "\n";
+    return text + "ENDATA\n";
+}
+
 }  // namespace vx::test

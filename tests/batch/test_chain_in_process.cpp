@@ -22,6 +22,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using vx::test::dense_rows;
 using vx::test::TempDir;
 
 // Every file beneath `root`, by its path from there.
@@ -96,22 +97,6 @@ const char* const INFEASIBLE =
 const char* const UNBOUNDED =
     "NAME ray\nOBJSENSE\n    MAX\nROWS\n N profit\n L r1\nCOLUMNS\n x profit 1 r1 -1\n y r1 1\nRHS\n rhs r1 1\nENDATA\n";
 
-// 210 rows by `columns` dense columns: its tableau outgrows the matrix store
-// in the optimizer's preparation with the artificial start.
-std::string dense_rows(int columns) {
-    std::string text = "NAME dense\nROWS\n N obj\n";
-    for (int i = 0; i < 210; ++i) text += " L r" + std::to_string(i) + "\n";
-    text += "COLUMNS\n";
-    for (int j = 0; j < columns; ++j) {
-        text += " x" + std::to_string(j) + " obj -" + std::to_string(1 + j % 9) + "\n";
-        for (int i = 0; i < 210; ++i)
-            text += " x" + std::to_string(j) + " r" + std::to_string(i) + " " + std::to_string(1 + (i * 7 + j) % 9) + "\n";
-    }
-    text += "RHS\n";
-    for (int i = 0; i < 210; ++i) text += " rhs r" + std::to_string(i) + " " + std::to_string(50 + i % 50) + "\n";
-    return text + "ENDATA\n";
-}
-
 struct ChainCase {
     const char* meaning;
     std::string model;  // the model's text, a Netlib model's name, or a file's absolute path
@@ -134,6 +119,7 @@ const std::vector<ChainCase> CHAIN_CASES = {
     {"a full disk while the last program writes its list", PLAIN, {}, {{"VX_FAULT", "VX-PS4/write:1+:61"}}, 30},
     {"a write error in the generator: its error box, then the session", PLAIN, {}, {{"VX_FAULT", "VX-GEN/write:2:61"}}, 30},
     {"a read error as the optimizer starts", PLAIN, {}, {{"VX_FAULT", "VX-OPT/read:1:57"}}, 30},
+    // 150 dense columns outgrow the matrix store in the optimizer with the artificial start
     {"the matrix store overflows in the optimizer", dense_rows(150), {"--start", "artificial"}, {}, 30},
 };
 

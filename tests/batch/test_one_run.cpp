@@ -218,15 +218,7 @@ TEST(OneRunPerInstallation, EveryCommandIsRefusedAtOnceNamingTheHolder) {
     EXPECT_NEAR(after.json.value("objective", 1e30), OPTIMUM_A, 1e-6);
 }
 
-// Every file of `dir` with its bytes (a link as its target).
-std::map<std::string, std::string> files_of(const fs::path& dir) {
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::recursive_directory_iterator(dir))
-        files[fs::relative(e.path(), dir).string()] = e.is_symlink() ? "link to " + fs::read_symlink(e.path()).string()
-                                                      : e.is_regular_file() ? vx::test::read_file(e.path())
-                                                                            : "folder";
-    return files;
-}
+using vx::test::files_of;
 
 // A program of the suite started by hand in an installation that a vx solve
 // --home holds: each one is refused before it touches a file, even with the

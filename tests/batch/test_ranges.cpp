@@ -369,22 +369,7 @@ const char* const TWO_PRODUCTS_RANGES =
     "2,3,40,30,45,2,2,90,105,1\r\n"  // MACHINE: [30, 45], B leaves at both ends (at 0, at 30)
     "\x1A\r\n";
 
-// What VX-PS4 lists of them after the raw solution in VX.SC3.
-const char* const TWO_PRODUCTS_LISTING =
-    "\x08   ...R A N G E S...(OF THE BASIS FOUND)\x08\r\n"
-    "\r\n"
-    "   within its range a cost keeps the basis optimal, a limit keeps it feasible\r\n"
-    "\r\n"
-    "    #1    A                 C= 3           LO= 2           UP= 4          \r\n"
-    "         enters at LO: row LABOUR             at UP: row MACHINE\r\n"
-    "    #2    B                 C= 2           LO= 1.5         UP= 3          \r\n"
-    "         enters at LO: row MACHINE            at UP: row LABOUR\r\n"
-    "\r\n"
-    "    LABOUR                  B= 60          LO= 50          UP= 80         \r\n"
-    "         leaves at LO: #2 B                   at UP: #2 B\r\n"
-    "    MACHINE                 B= 40          LO= 30          UP= 45         \r\n"
-    "         leaves at LO: #2 B                   at UP: #2 B\r\n"
-    "\x1A\r\n";
+using vx::test::TWO_PRODUCTS_LISTING;
 
 class TwoProducts : public ::testing::TestWithParam<bool> {};
 

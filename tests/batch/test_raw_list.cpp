@@ -12,25 +12,12 @@
 #include "listing/solution_list.h"
 #include "tests/batch/batch_support.h"
 #include "tests/support/files.h"
+#include "tests/support/raw_list_run.h"
 
 namespace {
 
 TEST(RawSolutionList, ColumnsThenConstraintRowsByteForByte) {
-    vx::run = vx::RunState{};
-    vx::run.col_count = 2;
-    vx::run.row_count = 3;
-    vx::run.name_top = 801;
-    vx::run.basis_base = 5;
-    vx::run.name_table[1] = "#1";
-    vx::run.name_table[2] = "#2";
-    vx::run.name_table[800] = " min: OBJ   ";
-    vx::run.name_table[799] = "c1";
-    vx::run.name_table[798] = "c2";
-    vx::run.code_table[1] = 2;  // the objective: no row record
-    vx::run.code_table[2] = 3;
-    vx::run.code_table[3] = 4;  // a range row comes back as an equation
-    vx::run.code_table[6] = 2;  // #1 basic
-    vx::run.code_table[7] = 1;  // #2 at its lower bound
+    vx::test::set_raw_list_run();
     const std::string data =
         "3,2,0\r\n0,1,0,1\r\n\x1A\r\n"
         "1,1,2.5,0\r\n1,2,0,-1.5\r\n2,2,0,.5\r\n2,3,1,0\r\n\x1A\r\n";

@@ -14,6 +14,7 @@
 
 namespace {
 
+using vx::test::dense_rows;
 using vx::test::json_named;
 using vx::test::run_solve;
 using vx::test::TempDir;
@@ -551,20 +552,6 @@ namespace {
 // is beyond the matrix store's 32,767 entries: refused before the run. With
 // 150 columns it starts within them (32,490), and the fill-in of the pivots
 // passes them: the run ends in the clear abort. Both are exit status 30.
-std::string dense_rows(int columns) {
-    std::string text = "NAME dense\nROWS\n N obj\n";
-    for (int i = 0; i < 210; ++i) text += " L r" + std::to_string(i) + "\n";
-    text += "COLUMNS\n";
-    for (int j = 0; j < columns; ++j) {
-        text += " x" + std::to_string(j) + " obj -" + std::to_string(1 + j % 9) + "\n";
-        for (int i = 0; i < 210; ++i)
-            text += " x" + std::to_string(j) + " r" + std::to_string(i) + " " + std::to_string(1 + (i * 7 + j) % 9) + "\n";
-    }
-    text += "RHS\n";
-    for (int i = 0; i < 210; ++i) text += " rhs r" + std::to_string(i) + " " + std::to_string(50 + i % 50) + "\n";
-    return text + "ENDATA\n";
-}
-
 TEST(SolveOutcomes, ATableauBeyondTheStoreIsRefusedOrEndsInTheMatrixOverflowAbort) {
     // The import counts a slack and an artificial column for every row, as
     // the suite's own start makes them; the slack start needs a column less a

@@ -25,15 +25,7 @@ namespace fs = std::filesystem;
 using vx::test::Child;
 using vx::test::run_child;
 
-// Every file of `dir` with its bytes.
-std::map<std::string, std::string> files_of(const fs::path& dir) {
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::recursive_directory_iterator(dir))
-        files[fs::relative(e.path(), dir).string()] = e.is_symlink() ? "link to " + fs::read_symlink(e.path()).string()
-                                                      : e.is_regular_file() ? vx::test::read_file(e.path())
-                                                                            : "folder";
-    return files;
-}
+using vx::test::files_of;
 
 std::string test_holder() { return "vx solve (process " + std::to_string(::getpid()) + ")"; }
 

@@ -17,6 +17,7 @@
 #include "tests/support/child.h"
 #include "tests/support/files.h"
 #include "tests/support/install.h"
+#include "tests/support/raw_list_run.h"
 #include "tests/support/terminal_pane.h"
 
 namespace fs = std::filesystem;
@@ -90,21 +91,7 @@ TEST(SolutionTableSigns, ARangeRowsSlackIsItsDistanceToTheNearerLimit) {
          "\r\n   a range row's SL is from its lower limit: the plan's list file is unread\r\n"},
     };
     for (const auto& c : cases) {
-        vx::run = vx::RunState{};
-        vx::run.col_count = 2;
-        vx::run.row_count = 3;
-        vx::run.name_top = 801;
-        vx::run.basis_base = 5;
-        vx::run.name_table[1] = "#1";
-        vx::run.name_table[2] = "#2";
-        vx::run.name_table[800] = " min: OBJ   ";
-        vx::run.name_table[799] = "c1";
-        vx::run.name_table[798] = "c2";
-        vx::run.code_table[1] = vx::ROW_MINIMIZE;
-        vx::run.code_table[2] = vx::ROW_LE;
-        vx::run.code_table[3] = vx::ROW_EQ;
-        vx::run.code_table[6] = vx::STATUS_BASIC;
-        vx::run.code_table[7] = vx::STATUS_AT_LOWER;
+        vx::test::set_raw_list_run();
         const std::string data =
             "3,2,0\r\n\x1A\r\n1,1,2.5,0\r\n1,2,0,-1.5\r\n2,2,0,.5\r\n2,3,1,0\r\n\x1A\r\n";
         const std::string lines = vx::raw_solution_lines(data, "", c.list);

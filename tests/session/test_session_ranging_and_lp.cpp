@@ -69,23 +69,7 @@ protected:
 
 using vx::test::TWO_PRODUCTS;
 
-// What VX-PS4 lists of those ranges after the raw solution list, to the
-// report's end.
-const char* const TWO_PRODUCTS_LISTING =
-    "\x08   ...R A N G E S...(OF THE BASIS FOUND)\x08\r\n"
-    "\r\n"
-    "   within its range a cost keeps the basis optimal, a limit keeps it feasible\r\n"
-    "\r\n"
-    "    #1    A                 C= 3           LO= 2           UP= 4          \r\n"
-    "         enters at LO: row LABOUR             at UP: row MACHINE\r\n"
-    "    #2    B                 C= 2           LO= 1.5         UP= 3          \r\n"
-    "         enters at LO: row MACHINE            at UP: row LABOUR\r\n"
-    "\r\n"
-    "    LABOUR                  B= 60          LO= 50          UP= 80         \r\n"
-    "         leaves at LO: #2 B                   at UP: #2 B\r\n"
-    "    MACHINE                 B= 40          LO= 30          UP= 45         \r\n"
-    "         leaves at LO: #2 B                   at UP: #2 B\r\n"
-    "\x1A\r\n";
+using vx::test::TWO_PRODUCTS_LISTING;
 
 const std::string LISTING_START = "\x08   ...R A N G E S";
 const std::string RAW_HEADING = "R A W   S O L U T I O N";

@@ -47,4 +47,13 @@ bool exists(const fs::path& path) {
     return fs::exists(path, ec);
 }
 
+std::map<std::string, std::string> files_of(const std::filesystem::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        files[fs::relative(e.path(), dir).string()] = e.is_symlink() ? "link to " + fs::read_symlink(e.path()).string()
+                                                      : e.is_regular_file() ? read_file(e.path())
+                                                                            : "folder";
+    return files;
+}
+
 }  // namespace vx::test

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,5 +38,9 @@ void write_file(const std::filesystem::path& path, std::string_view bytes);
 void write_bytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 
 bool exists(const std::filesystem::path& path);
+
+// Every entry beneath `dir` by its relative name: a file's bytes, a link as
+// "link to TARGET", a folder as "folder".
+std::map<std::string, std::string> files_of(const std::filesystem::path& dir);
 
 }  // namespace vx::test
